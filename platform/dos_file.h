@@ -1,0 +1,61 @@
+// DOS file services on the host's files. Names are used as given, relative
+// to the current directory. Errors are DOS's codes: 2 file not found,
+// 3 path not found, 4 too many open files, 5 access denied, 6 invalid
+// handle, 29 write fault (no space), 30 read fault. A file whose permission
+// bits let nobody write counts as read-only (DOS's attribute), whoever runs
+// the program.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pc::dos {
+
+enum Error : int {
+  kOk = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kWriteFault = 29,
+  kReadFault = 30,
+  kSharingViolation = 32,
+  kDiskFull = 39,
+};
+
+enum OpenMode : int { kRead = 0, kWrite = 1, kReadWrite = 2 };
+
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  // Opens an existing file (function 3Dh).
+  int Open(const std::string& name, OpenMode mode);
+  // Creates or truncates a file (function 3Ch).
+  int Create(const std::string& name);
+  // Reads up to n bytes; *got tells how many came (0 at the end).
+  int Read(void* buf, size_t n, size_t* got);
+  // Writes n bytes; on a full disk *written < n and the result is kDiskFull.
+  int Write(const void* buf, size_t n, size_t* written);
+  int Seek(uint32_t position);
+  int Size(uint32_t* size);
+  int Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// The DOS code for a host errno value.
+int ErrorFromErrno(int err);
+
+// A read of a fixed size: fewer bytes than asked stops the program with
+// run-time error 100; another failure with its DOS code.
+void ReadExact(File& file, void* buf, size_t n, uint16_t place);
+
+}  // namespace pc::dos

@@ -1,0 +1,19 @@
+// The programs' heap budget: what a DOS program of the time had free, so
+// that "not enough heap" is a real answer. Only sizes are accounted; the
+// memory itself comes from the host.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+constexpr size_t kDefaultHeapBytes = 512 * 1024;
+
+// Starts a fresh heap of the given size (all of it free).
+void SetHeapBudget(size_t bytes);
+size_t HeapFree();  // MemAvail: the sum of all free space
+// GetMem: run-time error 203 (place given) when size does not fit.
+void* HeapGet(size_t size, uint16_t place);
+void HeapRelease(void* p, size_t size);
+
+}  // namespace pc

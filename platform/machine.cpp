@@ -1,0 +1,126 @@
+#include "platform/machine.h"
+
+#include <chrono>
+#include <thread>
+
+namespace pc {
+namespace {
+
+std::unique_ptr<Machine>& Slot() {
+  static std::unique_ptr<Machine> m = std::make_unique<Machine>();
+  return m;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Chosen so that the pause prompt's animation (about 1600 units) takes
+// about two seconds.
+constexpr auto kDelayUnit = std::chrono::microseconds(1250);
+constexpr auto kRetrace = std::chrono::nanoseconds(1'000'000'000 / 70);
+
+void CheckQuit() {
+  Machine& m = M();
+  if (m.quit_signal == 0) return;
+  int sig = m.quit_signal;
+  m.quit_signal = 0;
+  if (m.on_quit) m.on_quit(sig);
+}
+
+void SleepUntil(Clock::time_point deadline) {
+  Machine& m = M();
+  if (!m.frontend || !m.frontend->RealTime()) {
+    Pump(1);
+    return;
+  }
+  for (;;) {
+    auto now = Clock::now();
+    if (now >= deadline) break;
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+    if (left > std::chrono::milliseconds(2)) {
+      Pump(static_cast<int>(left.count() / 1000) - 1);
+    } else {
+      Pump(0);
+      std::this_thread::sleep_until(deadline);
+    }
+  }
+}
+
+}  // namespace
+
+Machine& M() { return *Slot(); }
+
+void ResetMachine() {
+  Frontend* f = Slot()->frontend;
+  Slot() = std::make_unique<Machine>();
+  Slot()->frontend = f;
+}
+
+void Present() {
+  if (M().frontend) M().frontend->Present();
+}
+
+void Pump(int timeout_ms) {
+  if (M().frontend) M().frontend->Pump(timeout_ms);
+  CheckQuit();
+}
+
+void Bell() {
+  if (M().frontend) M().frontend->Bell();
+}
+
+void SleepMs(int ms) {
+  Present();
+  SleepUntil(Clock::now() + std::chrono::milliseconds(ms));
+}
+
+void DelayUnit() {
+  Present();
+  SleepUntil(Clock::now() + kDelayUnit);
+}
+
+void WaitRetrace() {
+  auto now = Clock::now().time_since_epoch();
+  auto next = (now / kRetrace + 1) * kRetrace;
+  SleepUntil(Clock::time_point(std::chrono::duration_cast<Clock::duration>(next)));
+  Present();
+}
+
+void PushKey(BiosKey key) { M().keys.push_back(key); }
+
+bool KeyWaiting() {
+  Pump(0);
+  return !M().keys.empty();
+}
+
+std::optional<BiosKey> TakeKey() {
+  Pump(0);
+  auto& keys = M().keys;
+  if (keys.empty()) return std::nullopt;
+  BiosKey k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+BiosKey WaitKey() {
+  Present();
+  auto& keys = M().keys;
+  Pump(0);
+  while (keys.empty()) Pump(-1);
+  BiosKey k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+void FlushKeys() { M().keys.clear(); }
+
+int LastUsedRow() {
+  const TextScreen& t = M().text;
+  for (int r = kTextRows; r >= 1; --r)
+    for (int c = 1; c <= kTextCols; ++c) {
+      const Cell& cell = t.At(r, c);
+      if ((cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) || AttrBg(cell.attr) != 0) return r;
+    }
+  return 0;
+}
+
+}  // namespace pc

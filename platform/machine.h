@@ -1,0 +1,90 @@
+// The stand-in PC: one text screen with its ANSI driver, the BIOS key
+// buffer, the VGA, and the front end that shows them and brings the keys.
+// Everything runs on the program's one thread; front ends are pumped from
+// the waits below, never from a thread of their own.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ansi_driver.h"
+#include "platform/text_screen.h"
+#include "platform/vga.h"
+
+namespace pc {
+
+// A key as the BIOS buffer holds it: character and scan code. An extended
+// key has character 0. Ctrl+Break is (0, 0); Ctrl+C is (3, 0x2E).
+struct BiosKey {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+  bool operator==(const BiosKey&) const = default;
+};
+constexpr BiosKey kCtrlBreak{0, 0};
+constexpr BiosKey kCtrlC{3, 0x2E};
+inline bool IsBreakKey(BiosKey k) { return k == kCtrlBreak || k == kCtrlC; }
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Makes the emulated screen visible as it is now (only what changed).
+  virtual void Present() = 0;
+  // Handles pending host events (keys, resize, close, signals); when none is
+  // pending, waits up to timeout_ms for one (-1: until one comes).
+  virtual void Pump(int timeout_ms) = 0;
+  virtual void Bell() {}
+  // Gives the host back as it was found and leaves the final text visible.
+  virtual void Shutdown() {}
+  // False for the headless front end: waits then take no real time.
+  virtual bool RealTime() const { return true; }
+};
+
+struct Machine {
+  TextScreen text;
+  AnsiDriver ansi{text};
+  std::deque<BiosKey> keys;
+  Vga vga;
+  uint64_t video_generation = 0;  // bumped by mode changes
+  // Scan code set 1 bytes go here when a program has taken over the
+  // keyboard interrupt; otherwise key events become BIOS keys only.
+  std::function<void(uint8_t)> raw_keyboard;
+  // What the BIOS teletype wrote in graphics mode; shown in the terminal at the end.
+  std::string gfx_transcript;
+  Frontend* frontend = nullptr;
+  // Set by a front end when the user closes the window or a signal comes.
+  // Checked after every pump; the handler ends the program.
+  int quit_signal = 0;
+  std::function<void(int)> on_quit;
+};
+
+Machine& M();
+// A fresh machine (text mode, empty buffer); the front end is kept.
+void ResetMachine();
+
+// Front end services, all pumping events.
+void Present();
+void Pump(int timeout_ms);
+void Bell();
+// Waits in real time (unless headless), showing the screen and taking keys.
+void SleepMs(int ms);
+// One DelayUnit of the console driver.
+void DelayUnit();
+// Waits for the start of the next vertical retrace (70 per second).
+void WaitRetrace();
+
+// BIOS keyboard (int 16h).
+void PushKey(BiosKey key);
+bool KeyWaiting();                  // function 01h: test, do not read
+std::optional<BiosKey> TakeKey();   // read if one is there, never wait
+BiosKey WaitKey();                  // function 00h: wait and read
+void FlushKeys();
+
+// The last non-blank rows of the text screen, for front ends to leave in
+// the host terminal when the program ends (text mode), or the graphics-mode
+// teletype transcript.
+int LastUsedRow();
+
+}  // namespace pc

@@ -1,0 +1,91 @@
+#include "platform/ansi_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/tty.h"
+
+namespace pc {
+namespace {
+
+struct DriverCase {
+  const char* name;
+  std::string bytes;
+  int row, col;       // cursor afterwards
+  int check_row, check_col;
+  uint8_t ch, attr;   // the checked cell
+};
+
+class DriverTable : public ::testing::TestWithParam<DriverCase> {};
+
+TEST_P(DriverTable, CursorAndCell) {
+  const DriverCase& c = GetParam();
+  TextScreen screen;
+  AnsiDriver drv(screen);
+  drv.Write(c.bytes);
+  EXPECT_EQ(screen.cursor.row, c.row);
+  EXPECT_EQ(screen.cursor.col, c.col);
+  if (c.check_row) {
+    EXPECT_EQ(screen.At(c.check_row, c.check_col).ch, c.ch);
+    EXPECT_EQ(screen.At(c.check_row, c.check_col).attr, c.attr);
+  }
+}
+
+const DriverCase kCases[] = {
+    {"save_restore_across_crlf", "\x1B[3;1Habc\x1B[s\r\n\x1B[ud", 3, 5, 3, 4, 'd', 0x07},
+    {"back_255_lands_on_col1", "\x1B[5;1H\x1B[40C\x1B[255D", 5, 1, 0, 0, 0, 0},
+    {"down_0_moves_one", "\x1B[7;1H\x1B[0B", 8, 1, 0, 0, 0, 0},
+    {"forward_stops_at_80", "\x1B[2;1H\x1B[49C\x1B[49C", 2, 80, 0, 0, 0, 0},
+    {"clear_homes_in_attr", "\x1B[10;10H\x1B[44m\x1B[2J", 1, 1, 25, 80, ' ', 0x17},
+    {"bold_persists_through_colour", "\x1B[1;35m\x1B[32mx", 1, 2, 1, 1, 'x', 0x0A},
+    {"reset_drops_bold", "\x1B[1;35m\x1B[0;32mx", 1, 2, 1, 1, 'x', 0x02},
+    {"brown_background", "\x1B[43;37mx", 1, 2, 1, 1, 'x', 0x67},
+    {"up_on_row1_stays", "\x1B[A\x1B[A", 1, 1, 0, 0, 0, 0},
+    {"down_on_row25_stays", "\x1B[25;1H\x1B[B", 25, 1, 0, 0, 0, 0},
+    {"position_clamped", "\x1B[99;99H", 25, 80, 0, 0, 0, 0},
+    {"restore_without_save", "\x1B[9;9H\x1B[u", 1, 1, 0, 0, 0, 0},
+    {"unknown_final_dropped", "\x1B[5;5Zq", 1, 2, 1, 1, 'q', 0x07},
+    {"overlong_params_dropped", "\x1B[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;31mq", 1, 2, 1, 1, 'q', 0x07},
+    {"wrap_at_col80", "\x1B[4;80Hab", 5, 2, 5, 1, 'b', 0x07},
+    {"cp437_bytes_stored", "\xDB\xDC", 1, 3, 1, 2, 0xDC, 0x07},
+};
+
+INSTANTIATE_TEST_SUITE_P(Console, DriverTable, ::testing::ValuesIn(kCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(AnsiDriver, LineFeedOnRow25ScrollsWholeScreen) {
+  TextScreen screen;
+  AnsiDriver drv(screen);
+  drv.Write("\x1B[1;1Htop\x1B[25;1Hbottom\r\n");
+  EXPECT_EQ(screen.At(1, 1).ch, ' ');  // "top" scrolled away
+  EXPECT_EQ(screen.At(24, 1).ch, 'b');
+  EXPECT_EQ(screen.cursor.row, 25);
+}
+
+TEST(AnsiDriver, RedundantSavesAreDelayUnits) {
+  TextScreen screen;
+  AnsiDriver drv(screen);
+  int units = 0;
+  drv.on_delay_unit = [&] { ++units; };
+  drv.Write("\x1B[s\x1B[s\x1B[s");  // the first saves, two repeat it
+  drv.Write("x\x1B[s");              // moved: a real save
+  EXPECT_EQ(units, 2);
+}
+
+TEST(OwnOutput, ScrollsRows1To24AndKeepsRow25) {
+  ResetMachine();
+  TextScreen& t = M().text;
+  t.Put(25, 1, 'Z', 0x07);
+  t.Put(1, 1, 'A', 0x07);
+  t.cursor = {24, 1, true, CursorShape::kUnderline};
+  TtyWrite("line\r\n", 0x0D, 24);
+  EXPECT_EQ(t.At(25, 1).ch, 'Z');
+  EXPECT_EQ(t.At(23, 1).ch, 'l');
+  EXPECT_EQ(t.At(23, 1).attr, 0x0D);
+  EXPECT_EQ(t.cursor.row, 24);
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,89 @@
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/dos_file.h"
+#include "platform/exit_chain.h"
+#include "platform/frontends/headless.h"
+
+namespace pc {
+namespace {
+
+TEST(Dac, IndexesAdvanceEveryThirdByteAndKeepSixBits) {
+  Dac dac;
+  dac.SetWriteIndex(254);
+  for (uint8_t v : {1, 2, 3, 0xFF, 5, 6}) dac.WriteData(v);
+  EXPECT_EQ(dac.rgb()[254 * 3 + 0], 1);
+  EXPECT_EQ(dac.rgb()[255 * 3 + 0], 63);
+  dac.SetReadIndex(255);
+  EXPECT_EQ(dac.ReadData(), 63);
+  EXPECT_EQ(dac.ReadData(), 5);
+  EXPECT_EQ(dac.ReadData(), 6);
+  EXPECT_EQ(dac.ReadData(), 0);  // index wrapped to entry 0
+}
+
+TEST(Keyboard, ScriptedKeysArriveInOrder) {
+  ResetMachine();
+  HeadlessFrontend fe;
+  M().frontend = &fe;
+  fe.Type("ab");
+  EXPECT_EQ(WaitKey().ch, 'a');
+  EXPECT_EQ(WaitKey().ch, 'b');
+  EXPECT_THROW(WaitKey(), HeadlessStarved);
+  M().frontend = nullptr;
+}
+
+void First() { std::puts("first"); }
+ExitProc g_saved;
+void Second() { ExitRoutine = g_saved; }
+
+TEST(ExitChain, RunsUntilSlotStaysEmpty) {
+  ResetMachine();
+  ExitRoutine = First;
+  g_saved = ExitRoutine;
+  ExitRoutine = Second;
+  testing::internal::CaptureStdout();
+  int code = RunProgram(std::make_unique<HeadlessFrontend>(), [] { Halt(7); });
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\n");
+  EXPECT_EQ(ExitRoutine, nullptr);
+}
+
+TEST(ExitChain, RunErrorReportsOnScreenAndStderr) {
+  ResetMachine();
+  testing::internal::CaptureStderr();
+  int code = RunProgram(std::make_unique<HeadlessFrontend>(), [] { RunError(100, 0x0012, 0xAB); });
+  EXPECT_EQ(code, 100);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 100 at 0012:00AB.\n");
+  EXPECT_EQ(M().text.RowText(1).substr(0, 31), "Runtime error 100 at 0012:00AB.");
+}
+
+TEST(DosFile, OpenErrorsAsDosHasThem) {
+  char dir[] = "/tmp/zdosXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir;
+  std::ofstream(d + "/ro") << "x";
+  chmod((d + "/ro").c_str(), 0444);
+  mkdir((d + "/sub").c_str(), 0755);
+  struct Case {
+    std::string name;
+    int code;
+  } cases[] = {{d + "/none", dos::kFileNotFound},
+               {d + "/nodir/x", dos::kPathNotFound},
+               {d + "/ro", dos::kAccessDenied},
+               {d + "/sub", dos::kAccessDenied}};
+  for (const auto& c : cases) {
+    dos::File f;
+    EXPECT_EQ(f.Open(c.name, dos::kReadWrite), c.code) << c.name;
+  }
+  dos::File f;
+  EXPECT_EQ(f.Open(d + "/ro", dos::kRead), dos::kOk);
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,62 @@
+// The VGA as the programs see it: the video mode, the 64000-byte frame
+// buffer of mode 13h and the DAC (256 entries of 6-bit red, green, blue)
+// with its port behaviour.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace pc {
+
+constexpr int kGfxWidth = 320;
+constexpr int kGfxHeight = 200;
+constexpr int kGfxBytes = kGfxWidth * kGfxHeight;
+constexpr uint8_t kModeText = 0x03;
+constexpr uint8_t kModeGfx = 0x13;
+
+// The 16 text colours as 8-bit red, green, blue (the VGA's default DAC
+// values 0, 21, 42, 63 scaled to 0, 0x55, 0xAA, 0xFF; brown has green 21).
+extern const uint8_t kTextPaletteRgb[16][3];
+
+// 6-bit DAC component to 8-bit: (v << 2) | (v >> 4), exact at 0 and 63.
+constexpr uint8_t Dac6To8(uint8_t v) { return static_cast<uint8_t>(((v & 63) << 2) | ((v & 63) >> 4)); }
+
+// The colour table: a write index (port 3C8h) and a read index (3C7h), each
+// moving on to the next entry after every third data byte on port 3C9h.
+class Dac {
+ public:
+  void SetWriteIndex(uint8_t index) { write_index_ = index, write_part_ = 0; }
+  void SetReadIndex(uint8_t index) { read_index_ = index, read_part_ = 0; }
+  void WriteData(uint8_t value);
+  uint8_t ReadData();
+
+  const std::array<uint8_t, 768>& rgb() const { return rgb_; }
+  void Load(const uint8_t* rgb768);  // all 256 entries at once (BIOS 1012h)
+  uint64_t generation() const { return generation_; }
+
+ private:
+  std::array<uint8_t, 768> rgb_{};
+  uint8_t write_index_ = 0, write_part_ = 0;
+  uint8_t read_index_ = 0, read_part_ = 0;
+  uint64_t generation_ = 0;
+};
+
+struct Vga {
+  uint8_t mode = kModeText;
+  std::array<uint8_t, kGfxBytes> vram{};
+  Dac dac;
+  // Text cursor of the BIOS teletype in mode 13h (40 x 25 cells of 8 x 8).
+  int gfx_row = 1, gfx_col = 1;
+};
+
+// I/O ports the programs use: 3C7h, 3C8h, 3C9h. Others read as 0xFF.
+void OutPort(uint16_t port, uint8_t value);
+uint8_t InPort(uint16_t port);
+
+// BIOS set mode (int 10h, AH=0): clears the screen; mode 13h loads the
+// default palette, mode 3 homes and shows the cursor.
+void SetVideoMode(uint8_t mode);
+// The BIOS data area byte 0040h:0049h.
+uint8_t CurrentVideoMode();
+uint8_t* VideoMemory();
+
+}  // namespace pc

@@ -1,0 +1,153 @@
+#include "zenthapp/console.h"
+
+#include <array>
+#include <cctype>
+
+#include "platform/exit_chain.h"
+#include "platform/machine.h"
+#include "platform/tty.h"
+
+namespace zenth {
+namespace {
+
+// Output through DOS function 06h: every byte to the driver, untranslated.
+class ConsoleDevice : public Channel {
+ public:
+  void Write(std::string_view bytes) override {
+    for (char b : bytes) {
+      if (static_cast<uint8_t>(b) == 0xFF) continue;  // function 06h would read a key
+      pc::M().ansi.Put(static_cast<uint8_t>(b));
+    }
+  }
+  void Close() override {}
+};
+
+std::array<std::unique_ptr<Channel>, 256> g_channels;
+uint8_t g_attr = pc::kNormalAttr;
+
+bool IsConsoleName(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return false;
+  std::string dev;
+  for (char c : name.substr(0, 4)) dev += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return dev == "cons";
+}
+
+// Extended keys that the key reader reports; all others read as no key.
+bool KnownExtended(uint8_t scan) {
+  if (scan >= 59 && scan <= 68) return true;    // F1-F10
+  if (scan >= 84 && scan <= 113) return true;   // Shift/Ctrl/Alt F1-F10
+  if (scan >= 133 && scan <= 140) return true;  // F11, F12 and their shifts
+  switch (scan) {
+    case 71: case 72: case 73: case 75: case 77: case 79:
+    case 80: case 81: case 82: case 83:           // cursor and editing keys
+    case 115: case 116: case 117: case 118: case 119: case 132:  // Ctrl+Left .. Ctrl+PgUp
+    case 15:                                      // Shift+Tab
+    case 3:                                       // Ctrl+2
+    case 114:                                     // Ctrl+PrtSc
+      return true;
+    default: break;
+  }
+  if ((scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50))
+    return true;  // Alt+letter
+  return scan >= 120 && scan <= 131;  // Alt+digit row
+}
+
+std::string KeyString(pc::BiosKey k) {
+  if (pc::IsBreakKey(k)) BreakProgram();
+  if (k.ch != 0 && k.ch != 0xE0) return std::string(1, static_cast<char>(k.ch));
+  if (k.ch == 0xE0 && k.scan == 0) return std::string(1, static_cast<char>(k.ch));
+  if (!KnownExtended(k.scan)) return "";
+  return std::string{'\0', static_cast<char>(k.scan)};
+}
+
+}  // namespace
+
+void OpenConsole(int channel, std::string_view device) {
+  if (IsConsoleName(device)) g_channels[channel & 255] = std::make_unique<ConsoleDevice>();
+}
+
+void AttachChannel(int channel, std::unique_ptr<Channel> ch) { g_channels[channel & 255] = std::move(ch); }
+
+Channel* FindChannel(int channel) { return g_channels[channel & 255].get(); }
+
+void PrintChunk(int channel, std::string_view chunk) {
+  Channel* ch = FindChannel(channel);
+  if (!ch) return;
+  ch->Write(chunk);
+  ch->Write("\r\n");
+}
+
+void CloseChannel(int channel) {
+  auto& slot = g_channels[channel & 255];
+  if (!slot) return;
+  std::unique_ptr<Channel> ch = std::move(slot);
+  ch->Close();
+}
+
+void CloseAllChannels(bool aborted) {
+  for (auto& slot : g_channels) {
+    if (!slot) continue;
+    std::unique_ptr<Channel> ch = std::move(slot);
+    if (aborted)
+      ch->Abandon();
+    else
+      ch->Close();
+  }
+}
+
+void PrintScript(int channel, ScreenScript script, int empty_lines) {
+  for (std::string_view chunk : script) PrintChunk(channel, chunk);
+  for (int i = 0; i < empty_lines; ++i) PrintChunk(channel, "");
+}
+
+void ClearScreen() {
+  pc::TextScreen& t = pc::M().text;
+  t.Fill(1, 24, static_cast<uint8_t>(g_attr & 0x70));
+  t.cursor.row = t.cursor.col = 1;
+}
+
+void SetColor(int fg, int bg) {
+  int b = bg < 0 ? pc::AttrBg(g_attr) : bg;
+  g_attr = pc::MakeAttr(fg, b);
+}
+
+void Locate(int row, int col, int cursor) {
+  pc::Cursor& c = pc::M().text.cursor;
+  c.row = row;
+  c.col = col;
+  if (cursor == 0) c.visible = false;
+  if (cursor == 1) c.visible = true;
+}
+
+void PrintText(std::string_view text, bool line_end) {
+  pc::TtyWrite(text, g_attr, 24);
+  if (line_end) pc::TtyWrite("\r\n", g_attr, 24);
+}
+
+uint8_t CurrentAttr() { return g_attr; }
+
+std::string PollKey() {
+  pc::Present();
+  auto k = pc::TakeKey();
+  if (!k) return "";
+  return KeyString(*k);
+}
+
+std::string WaitForKey() {
+  for (;;) {
+    std::string s = KeyString(pc::WaitKey());
+    if (!s.empty()) return s;
+  }
+}
+
+void BreakProgram() {
+  CloseAllChannels(true);
+  pc::Halt(0);
+}
+
+void ResetConsole() {
+  g_attr = pc::kNormalAttr;
+  CloseAllChannels(true);
+}
+
+}  // namespace zenth
