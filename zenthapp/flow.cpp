@@ -1,0 +1,53 @@
+#include "zenthapp/flow.h"
+
+#include "platform/exit_chain.h"
+#include "zenthapp/console.h"
+#include "zenthapp/menu.h"
+#include "zenthapp/pause.h"
+#include "zenthapp/screens/screens.h"
+
+namespace zenth {
+
+void TitleScreen() {
+  ClearScreen();
+  OpenConsole(1);
+  PrintScript(1, screens::kTitle, 1);
+  CloseChannel(1);
+}
+
+void InfoScreen() {
+  ClearScreen();
+  OpenConsole(1);
+  PrintScript(1, screens::kInfo, 2);
+  CloseChannel(1);
+}
+
+void ExitScreen() {
+  ClearScreen();
+  SetColor(13);
+  PrintText("zenth", false);
+  SetColor(6);
+  PrintText(" \xF9 application generator version 1.0 ", true);
+  PrintText("coded by vexel (zenth)      ", true);
+  PrintText("", true);
+  SetColor(8);
+  PrintText("kid tested, mother approved!", true);
+  CloseAllChannels(false);
+  pc::Halt(0);
+}
+
+void RunFlow() {
+  TitleScreen();
+  PausePrompt();
+  for (;;) {
+    switch (MainMenu()) {
+      case 1: break;
+      case 2: break;
+      case 3: InfoScreen(); break;
+      default: ExitScreen();
+    }
+    PausePrompt();
+  }
+}
+
+}  // namespace zenth
