@@ -1,0 +1,58 @@
+// The application file (ARTIST.APP, COURIER.APP): one line of quoted,
+// comma-separated answers, and the messages that end the program when the
+// file cannot be written.
+//
+// The file is created, or opened for writing, when a form starts, so that an
+// access problem shows before the questions. The new record replaces the old
+// one only as a whole, when the channel is closed: the line goes to a
+// temporary file in the same directory, is flushed to the disk and renamed
+// over the old file. A run that ends early, or a write that fails, leaves an
+// earlier record exactly as it was.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zenth {
+
+// The answers in record order, each 0-255 bytes of code page 437.
+using ApplicationRecord = std::span<const std::string>;
+
+// Every field between double quotes, unescaped, joined by commas, then CR LF.
+std::string FormatRecord(ApplicationRecord answers);
+
+// Opens the record file on the channel (the forms use 1). A missing file is
+// created empty at once; an existing one is not changed until the record is
+// complete. A failure prints its message and ends the program.
+void OpenRecordFile(std::string_view name, int channel);
+
+// Hands the record line to the channel; CloseChannel writes it out.
+void WriteRecord(int channel, ApplicationRecord answers);
+
+// Why the file could not be written, one message each.
+enum class FileFault {
+  kAccess,      // "Path/File access error"
+  kPermission,  // "Permission denied"
+  kTooMany,     // "Too many files"
+  kDiskFull,    // "Disk full"
+  kNotReady,    // "Disk not ready"
+  kMedia,       // "Disk-media error"
+  kDeviceIo,    // "Device I/O error"
+};
+
+// Which step of the file's use failed.
+enum class FileStep { kOpen, kCreate, kWrite };
+
+std::string_view FaultMessage(FileFault fault);
+// The fault for a host errno value at the given step.
+FileFault FaultFromErrno(int err, FileStep step);
+
+// The error line: CR LF, the message, " in module ZENTH    at address
+// SSSS:OOOO", CR LF, written to the console like DOS direct console output.
+std::string ErrorLine(FileFault fault, uint16_t offset);
+
+// Prints the error line, closes all files and ends the program (code 0).
+[[noreturn]] void FileError(FileFault fault, uint16_t offset);
+
+}  // namespace zenth

@@ -1,0 +1,363 @@
+#include "zenthapp/record_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include "record_fixture.h"
+#include "zenthapp/line_editor.h"
+
+namespace zenth {
+namespace {
+
+using testing::InTempDir;
+
+std::vector<std::string> Answers(size_t n, const std::string& each = "") { return std::vector<std::string>(n, each); }
+
+std::string Quoted(size_t n, const std::string& each = "") {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += (i ? ",\"" : "\"") + each + "\"";
+  return s + "\r\n";
+}
+
+class RecordFile : public InTempDir {
+ protected:
+  // One whole use of the file, as a form makes it.
+  int Store(const std::string& name, const std::vector<std::string>& answers) {
+    return Run({}, [&] {
+      OpenRecordFile(name, 1);
+      WriteRecord(1, answers);
+      CloseChannel(1);
+    });
+  }
+};
+
+struct BytesCase {
+  const char* name;
+  std::vector<std::string> answers;
+  std::string bytes;
+};
+
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordBytes : public RecordFile, public ::testing::WithParamInterface<BytesCase> {};
+
+TEST_P(RecordBytes, AreExactlyTheLine) {
+  EXPECT_EQ(Store("ARTIST.APP", GetParam().answers), 0);
+  EXPECT_EQ(Slurp("ARTIST.APP"), GetParam().bytes);
+  EXPECT_EQ(Names(), std::set<std::string>{"ARTIST.APP"});
+}
+
+std::vector<std::string> WithFirst(size_t n, const std::string& first) {
+  auto a = Answers(n);
+  a[0] = first;
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordBytes,
+    ::testing::Values(
+        BytesCase{"ArtistEmpty", Answers(27), Quoted(27)},
+        BytesCase{"CourierEmpty", Answers(26), Quoted(26)},
+        // Inner quotes are written as they are, not doubled.
+        BytesCase{"InnerQuotes", WithFirst(27, "say \"hi\""), "\"say \"hi\"\"," + Quoted(26)},
+        BytesCase{"Comma", WithFirst(27, "a,b"), "\"a,b\"," + Quoted(26)},
+        BytesCase{"ControlBytes", WithFirst(27, std::string("\x1A\x01\x7F\xFF", 4)),
+                  std::string("\"\x1A\x01\x7F\xFF\",", 7) + Quoted(26)},
+        BytesCase{"ArtistLongest", Answers(27, std::string(255, 'x')), Quoted(27, std::string(255, 'x'))},
+        BytesCase{"CourierLongest", Answers(26, std::string(255, 'y')), Quoted(26, std::string(255, 'y'))}),
+    [](const ::testing::TestParamInfo<BytesCase>& p) { return std::string(p.param.name); });
+
+TEST(RecordSizes, MatchTheFormsLimits) {
+  EXPECT_EQ(Quoted(27).size(), 82u);
+  EXPECT_EQ(Quoted(26).size(), 79u);
+  EXPECT_EQ(FormatRecord(Answers(27, std::string(255, 'x'))).size(), 6967u);
+  EXPECT_EQ(FormatRecord(Answers(26, std::string(255, 'x'))).size(), 6709u);
+}
+
+TEST_F(RecordFile, MissingFileIsCreatedEmptyBeforeTheQuestions) {
+  bool empty_at_open = false;
+  Run({}, [&] {
+    OpenRecordFile("ARTIST.APP", 1);
+    empty_at_open = Exists("ARTIST.APP") && Slurp("ARTIST.APP").empty();
+    WriteRecord(1, Answers(27, "a"));
+    CloseChannel(1);
+  });
+  EXPECT_TRUE(empty_at_open);
+  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "a"));
+}
+
+TEST_F(RecordFile, SecondRecordReplacesTheFirstWholly) {
+  Store("ARTIST.APP", Answers(27, std::string(255, 'x')));
+  std::string old_bytes;
+  Run({}, [&] {
+    OpenRecordFile("ARTIST.APP", 1);
+    old_bytes = Slurp("ARTIST.APP");  // untouched while the form runs
+    WriteRecord(1, Answers(27, "b"));
+    CloseChannel(1);
+  });
+  EXPECT_EQ(old_bytes, Quoted(27, std::string(255, 'x')));
+  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "b"));
+  EXPECT_EQ(Names(), std::set<std::string>{"ARTIST.APP"});
+}
+
+TEST_F(RecordFile, ReplacedFileKeepsItsPermissions) {
+  Put("ARTIST.APP", "old");
+  chmod("ARTIST.APP", 0640);
+  Store("ARTIST.APP", Answers(27));
+  struct stat st{};
+  ASSERT_EQ(stat("ARTIST.APP", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A name with a second hard link, or a symbolic link, is rewritten where it
+// points, so the other name sees the new record too.
+TEST_F(RecordFile, LinkedFileIsRewrittenInPlace) {
+  Put("elsewhere", std::string(500, 'o'));
+  ASSERT_EQ(link("elsewhere", "ARTIST.APP"), 0);
+  ASSERT_EQ(symlink("elsewhere", "COURIER.APP"), 0);
+  EXPECT_EQ(Store("ARTIST.APP", Answers(27, "h")), 0);
+  EXPECT_EQ(Slurp("elsewhere"), Quoted(27, "h"));
+  EXPECT_EQ(Store("COURIER.APP", Answers(26, "s")), 0);
+  EXPECT_EQ(Slurp("elsewhere"), Quoted(26, "s"));
+  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(26, "s"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"ARTIST.APP", "COURIER.APP", "elsewhere"}));
+}
+
+// In a directory where the user may change the file but create nothing,
+// the record is written in place. As root the write bits of a directory do
+// not count, so the store runs in a child that has given root up.
+TEST_F(RecordFile, DirectoryWithoutCreateRightsFallsBackToInPlace) {
+  std::string shared = dir_ + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  std::string file = shared + "/ARTIST.APP";
+  Put(file, std::string(300, 'o'));
+  chmod(file.c_str(), 0666);
+  chmod(dir_.c_str(), 0755);
+  chmod(shared.c_str(), 0555);
+  auto store = [&] {
+    std::filesystem::current_path(shared);
+    int code = Store("ARTIST.APP", Answers(27, "n"));
+    std::filesystem::current_path(dir_);
+    return code;
+  };
+  if (geteuid() == 0) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      _exit(store() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  } else {
+    EXPECT_EQ(store(), 0);
+  }
+  EXPECT_EQ(Slurp(file), Quoted(27, "n"));
+  std::filesystem::current_path(shared);
+  EXPECT_EQ(Names(), std::set<std::string>{"ARTIST.APP"});
+}
+
+// How an answer is cut short: Ctrl+Break, Ctrl+C, or SIGTERM/SIGHUP.
+struct AbortCase {
+  const char* name;
+  pc::HeadlessEvent event;
+};
+
+void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
+
+class AbortedRun : public RecordFile, public ::testing::WithParamInterface<AbortCase> {
+ protected:
+  int AbortDuringAnswer() {
+    std::vector<pc::HeadlessEvent> events;
+    for (char c : std::string("new")) events.emplace_back(pc::BiosKey{static_cast<uint8_t>(c), 0});
+    events.push_back(GetParam().event);
+    return Run(events, [] {
+      OpenRecordFile("ARTIST.APP", 1);
+      Locate(6, 9);
+      ReadLine();
+      WriteRecord(1, Answers(27, "new"));
+      CloseChannel(1);
+    });
+  }
+};
+
+TEST_P(AbortedRun, LeavesTheEarlierRecordAsItWas) {
+  Store("ARTIST.APP", Answers(27, "earlier"));
+  EXPECT_EQ(AbortDuringAnswer(), 0);
+  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "earlier"));
+  EXPECT_EQ(Names(), std::set<std::string>{"ARTIST.APP"});
+}
+
+TEST_P(AbortedRun, LeavesANewFileEmpty) {
+  EXPECT_EQ(AbortDuringAnswer(), 0);
+  EXPECT_TRUE(Exists("ARTIST.APP"));
+  EXPECT_EQ(Slurp("ARTIST.APP"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AbortedRun,
+                         ::testing::Values(AbortCase{"CtrlBreak", pc::kCtrlBreak}, AbortCase{"CtrlC", pc::kCtrlC},
+                                           AbortCase{"Sigterm", pc::QuitSignal{15}},
+                                           AbortCase{"Sighup", pc::QuitSignal{1}}),
+                         [](const ::testing::TestParamInfo<AbortCase>& p) { return std::string(p.param.name); });
+
+// What the screen shows for a failure, and that the program still ends
+// with 0 and the earlier record stays.
+class RecordErrors : public RecordFile {
+ protected:
+  void ExpectError(const std::string& message, const std::string& address) {
+    std::string line = message + " in module ZENTH    at address " + address;
+    std::vector<int> rows = RowsWith(line);
+    ASSERT_EQ(rows.size(), 1u) << "no line \"" << line << "\" on the screen";
+    EXPECT_EQ(Row(rows[0]).substr(0, line.size()), line);
+    EXPECT_EQ(pc::M().text.cursor.col, 1);
+    EXPECT_EQ(pc::M().text.cursor.row, rows[0] + 1);
+  }
+  // Asks one question before it writes, to show whether a failure came first.
+  int StoreAfterQuestion(const std::string& name, bool* asked) {
+    return Run({pc::BiosKey{'a', 0}, pc::BiosKey{13, 0x1C}}, [&] {
+      OpenRecordFile(name, 1);
+      *asked = true;
+      Locate(6, 9);
+      ReadLine();
+      WriteRecord(1, Answers(27, std::string(255, 'z')));
+      CloseChannel(1);
+    });
+  }
+};
+
+TEST_F(RecordErrors, ReadOnlyFileStopsBeforeTheQuestions) {
+  Put("ARTIST.APP", "earlier\r\n");
+  chmod("ARTIST.APP", 0444);
+  bool asked = false;
+  EXPECT_EQ(StoreAfterQuestion("ARTIST.APP", &asked), 0);
+  EXPECT_FALSE(asked);
+  ExpectError("Path/File access error", "1F3A:0042");
+  EXPECT_EQ(Slurp("ARTIST.APP"), "earlier\r\n");
+}
+
+TEST_F(RecordErrors, DirectoryOfThatName) {
+  ASSERT_EQ(mkdir("ARTIST.APP", 0755), 0);
+  bool asked = false;
+  EXPECT_EQ(StoreAfterQuestion("ARTIST.APP", &asked), 0);
+  EXPECT_FALSE(asked);
+  ExpectError("Path/File access error", "1F3A:0042");
+}
+
+TEST_F(RecordErrors, FileHeldByAnotherCopyOfTheProgram) {
+  Put("ARTIST.APP", "earlier\r\n");
+  int other = open("ARTIST.APP", O_RDWR);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  bool asked = false;
+  EXPECT_EQ(StoreAfterQuestion("ARTIST.APP", &asked), 0);
+  close(other);
+  EXPECT_FALSE(asked);
+  ExpectError("Permission denied", "1F3A:0042");
+  EXPECT_EQ(Slurp("ARTIST.APP"), "earlier\r\n");
+}
+
+TEST_F(RecordErrors, NoFreeHandle) {
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  bool asked = false;
+  int code = StoreAfterQuestion("ARTIST.APP", &asked);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(asked);
+  ExpectError("Too many files", "1F3A:0057");
+  EXPECT_FALSE(Exists("ARTIST.APP"));
+}
+
+TEST_F(RecordErrors, ReadOnlyFileSystem) {
+  if (!MountTmpfs("ro", "size=64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Put("COURIER.APP", "earlier\r\n");
+  ASSERT_EQ(mount(nullptr, mounts_.back().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  bool asked = false;
+  EXPECT_EQ(StoreAfterQuestion("COURIER.APP", &asked), 0);
+  EXPECT_FALSE(asked);
+  ExpectError("Permission denied", "1F3A:0042");
+  EXPECT_EQ(StoreAfterQuestion("ARTIST.APP", &asked), 0);
+  ExpectError("Permission denied", "1F3A:0057");
+  EXPECT_EQ(Slurp("COURIER.APP"), "earlier\r\n");
+}
+
+// Fills the disk so that nothing more fits.
+void FillDisk() {
+  std::ofstream filler("filler", std::ios::binary);
+  std::string block(4096, 'f');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+}
+
+TEST_F(RecordErrors, FullDiskKeepsTheEarlierRecordAndLeavesNoTemporaryFile) {
+  if (!MountTmpfs("full", "size=64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Put("ARTIST.APP", Quoted(27, "earlier"));
+  FillDisk();
+  bool asked = false;
+  EXPECT_EQ(StoreAfterQuestion("ARTIST.APP", &asked), 0);
+  EXPECT_TRUE(asked);
+  ExpectError("Disk full", "1F3A:0113");
+  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "earlier"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"ARTIST.APP", "filler"}));
+}
+
+TEST_F(RecordErrors, FullDiskInPlaceStopsBeforeTheOldRecordIsTouched) {
+  if (!MountTmpfs("full", "size=64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Put("ARTIST.APP", Quoted(27, "earlier"));
+  ASSERT_EQ(link("ARTIST.APP", "other-name"), 0);
+  FillDisk();
+  bool asked = false;
+  EXPECT_EQ(StoreAfterQuestion("ARTIST.APP", &asked), 0);
+  ExpectError("Disk full", "1F3A:0113");
+  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "earlier"));
+}
+
+TEST_F(RecordErrors, SameLineEveryTime) {
+  ASSERT_EQ(mkdir("ARTIST.APP", 0755), 0);
+  bool asked = false;
+  StoreAfterQuestion("ARTIST.APP", &asked);
+  std::string first = Row(RowsWith(" in module ")[0]);
+  pc::ResetMachine();
+  StoreAfterQuestion("ARTIST.APP", &asked);
+  EXPECT_EQ(Row(RowsWith(" in module ")[0]), first);
+}
+
+// Failures the tests cannot bring about on this machine, by the host's
+// error code.
+TEST(FileFaults, HostErrorsGiveTheirMessages) {
+  struct Case {
+    int err;
+    FileStep step;
+    const char* message;
+  } cases[] = {
+      {EACCES, FileStep::kOpen, "Path/File access error"}, {EISDIR, FileStep::kOpen, "Path/File access error"},
+      {EACCES, FileStep::kCreate, "Path/File access error"}, {EBADF, FileStep::kWrite, "Path/File access error"},
+      {EFBIG, FileStep::kWrite, "Path/File access error"},   {EROFS, FileStep::kCreate, "Permission denied"},
+      {EWOULDBLOCK, FileStep::kOpen, "Permission denied"},   {ETXTBSY, FileStep::kOpen, "Permission denied"},
+      {EMFILE, FileStep::kCreate, "Too many files"},         {ENFILE, FileStep::kOpen, "Too many files"},
+      {ENOSPC, FileStep::kCreate, "Too many files"},         {ENAMETOOLONG, FileStep::kCreate, "Too many files"},
+      {ENOSPC, FileStep::kWrite, "Disk full"},               {EDQUOT, FileStep::kWrite, "Disk full"},
+      {ENOMEDIUM, FileStep::kOpen, "Disk not ready"},        {ENXIO, FileStep::kWrite, "Disk not ready"},
+      {EMEDIUMTYPE, FileStep::kOpen, "Disk-media error"},    {EIO, FileStep::kWrite, "Device I/O error"},
+      {EIO, FileStep::kCreate, "Device I/O error"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FaultMessage(FaultFromErrno(c.err, c.step)), c.message) << "errno " << c.err;
+}
+
+TEST(FileFaults, ErrorLineBytes) {
+  EXPECT_EQ(ErrorLine(FileFault::kDiskFull, 0x0113), "\r\nDisk full in module ZENTH    at address 1F3A:0113\r\n");
+}
+
+}  // namespace
+}  // namespace zenth
