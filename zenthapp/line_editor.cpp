@@ -84,22 +84,22 @@ Key Classify(pc::BiosKey k) {
   // a typed 0xE0 has none.
   if (k.ch == 0 || (k.ch == 0xE0 && k.scan != 0)) return ExtendedKey(k.scan);
   switch (k.ch) {
-    case 13: return Key::kEnter;       // Enter, Ctrl+M
-    case 8: return Key::kBackspace;    // Backspace, Ctrl+H
-    case 9: return Key::kTab;          // Tab, Ctrl+I
-    case 10: return Key::kOvertype;    // Ctrl+J
-    case 11: return Key::kHome;        // Ctrl+K
-    case 14: return Key::kEnd;         // Ctrl+N
-    case 2: return Key::kWordLeft;     // Ctrl+B
-    case 6: return Key::kWordRight;    // Ctrl+F
-    case 5: return Key::kDeleteToEnd;  // Ctrl+E
-    case 27:                           // Esc
-    case 21: return Key::kErase;       // Ctrl+U
+    case 13: return Key::kEnter;         // Enter, Ctrl+M
+    case 8: return Key::kBackspace;      // Backspace, Ctrl+H
+    case 9: return Key::kTab;            // Tab, Ctrl+I
+    case 10: return Key::kOvertype;      // Ctrl+J
+    case 11: return Key::kHome;          // Ctrl+K
+    case 14: return Key::kEnd;           // Ctrl+N
+    case 2: return Key::kWordLeft;       // Ctrl+B
+    case 6: return Key::kWordRight;      // Ctrl+F
+    case 5: return Key::kDeleteToEnd;    // Ctrl+E
+    case 27:                             // Esc
+    case 21: return Key::kErase;         // Ctrl+U
     case 18: return Key::kToggleInsert;  // Ctrl+R
-    case 3: return Key::kBreak;        // Ctrl+C
-    case 7:                            // Ctrl+G
-    case 12: return Key::kBell;        // Ctrl+L
-    case 20: return Key::kKeyLine;     // Ctrl+T
+    case 3: return Key::kBreak;          // Ctrl+C
+    case 7:                              // Ctrl+G
+    case 12: return Key::kBell;          // Ctrl+L
+    case 20: return Key::kKeyLine;       // Ctrl+T
     default: break;
   }
   if (k.ch <= 26) return Key::kChar;  // the other Ctrl+letters are characters
@@ -135,7 +135,8 @@ void ToggleKeyLine() {
   pc::TextScreen& t = pc::M().text;
   const auto line = KeyLine();
   bool showing = true;
-  for (int c = 1; c <= pc::kTextCols; ++c) showing = showing && t.At(pc::kTextRows, c) == line[c - 1];
+  for (int c = 1; c <= pc::kTextCols; ++c)
+    showing = showing && t.At(pc::kTextRows, c) == line[c - 1];
   for (int c = 1; c <= pc::kTextCols; ++c) {
     if (!showing) g_row25_under[c - 1] = t.At(pc::kTextRows, c);
     const pc::Cell& cell = showing ? g_row25_under[c - 1] : line[c - 1];

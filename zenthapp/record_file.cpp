@@ -54,7 +54,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 // at close. Abandoning the channel leaves the file as it was.
 class RecordChannel : public Channel {
  public:
-  RecordChannel(int fd, std::string name, bool in_place) : fd_(fd), name_(std::move(name)), in_place_(in_place) {}
+  RecordChannel(int fd, std::string name, bool in_place)
+      : fd_(fd), name_(std::move(name)), in_place_(in_place) {}
   ~RecordChannel() override { Release(); }
 
   void Write(std::string_view bytes) override { pending_.append(bytes); }
@@ -74,7 +75,7 @@ class RecordChannel : public Channel {
     int tmp = mkostemp(pattern.data(), O_CLOEXEC);
     if (tmp < 0) return false;
     temp_ = pattern;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd_, &st) == 0) {
       // The new file keeps the old one's owner and permissions where it can.
       int ignored = fchown(tmp, st.st_uid, st.st_gid);
@@ -109,7 +110,8 @@ class RecordChannel : public Channel {
         Fail(-1, FileStep::kWrite, kAtWrite);
       }
     }
-    if (lseek(fd_, 0, SEEK_SET) < 0 || !WriteAll(fd_, pending_)) Fail(-1, FileStep::kWrite, kAtWrite);
+    if (lseek(fd_, 0, SEEK_SET) < 0 || !WriteAll(fd_, pending_))
+      Fail(-1, FileStep::kWrite, kAtWrite);
     if (ftruncate(fd_, size) != 0) Fail(-1, FileStep::kWrite, kAtReplace);
     if (fsync(fd_) != 0) Fail(-1, FileStep::kWrite, kAtFlush);
   }
@@ -158,13 +160,14 @@ std::string FormatRecord(ApplicationRecord answers) {
 
 void OpenRecordFile(std::string_view file_name, int channel) {
   std::string name(file_name);
-  struct stat link{};
+  struct stat link {};
   bool exists = lstat(name.c_str(), &link) == 0;
-  struct stat st{};
+  struct stat st {};
   bool target = exists && stat(name.c_str(), &st) == 0;
   // A directory of that name, or a file nobody may write (DOS's read-only
   // attribute, which holds for root too).
-  if (target && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) FileError(FileFault::kAccess, kAtOpen);
+  if (target && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0))
+    FileError(FileFault::kAccess, kAtOpen);
   // No O_TRUNC: an existing record stays until the new one is complete.
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {

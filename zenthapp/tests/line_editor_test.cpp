@@ -17,7 +17,8 @@ using pc::BiosKey;
 BiosKey Ch(uint8_t c) { return {c, 0}; }
 BiosKey Ext(uint8_t scan) { return {0, scan}; }
 const BiosKey kEnter{13, 0x1C}, kBackspace{8, 0x0E}, kTab{9, 0x0F}, kEsc{27, 0x01};
-const BiosKey kLeft = Ext(75), kRight = Ext(77), kHome = Ext(71), kEnd = Ext(79), kIns = Ext(82), kDel = Ext(83);
+const BiosKey kLeft = Ext(75), kRight = Ext(77), kHome = Ext(71), kEnd = Ext(79), kIns = Ext(82),
+              kDel = Ext(83);
 const BiosKey kCtrlLeft = Ext(115), kCtrlRight = Ext(116), kCtrlEnd = Ext(117);
 BiosKey Ctrl(char letter) { return {static_cast<uint8_t>(letter - 'A' + 1), 0}; }
 
@@ -80,13 +81,12 @@ TEST_P(EditKeys, GiveTheAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Table, EditKeys,
     ::testing::Values(
-        EditCase{"Plain", Str("say hi"), "say hi"},
-        EditCase{"EnterAtOnce", {}, ""},
+        EditCase{"Plain", Str("say hi"), "say hi"}, EditCase{"EnterAtOnce", {}, ""},
         EditCase{"BlanksKept", Str("  a  "), "  a  "},
         EditCase{"OvertypeIsTheStartMode", Seq({Str("abc"), {kHome}, Str("X")}), "Xbc"},
         EditCase{"InsWithInsertMode", Seq({Str("abc"), {kHome, kIns}, Str("XY")}), "XYabc"},
-        EditCase{"CtrlRTogglesLikeIns", Seq({Str("abc"), {kHome, Ctrl('R')}, Str("X"), {Ctrl('R')}, Str("Y")}),
-                 "XYbc"},
+        EditCase{"CtrlRTogglesLikeIns",
+                 Seq({Str("abc"), {kHome, Ctrl('R')}, Str("X"), {Ctrl('R')}, Str("Y")}), "XYbc"},
         EditCase{"Backspace", Seq({Str("abc"), {kBackspace}}), "ab"},
         EditCase{"CtrlHIsBackspace", Seq({Str("abc"), {kLeft, Ctrl('H')}}), "ac"},
         EditCase{"BackspaceAtStartTakesFirst", Seq({Str("abc"), {kHome, kBackspace}}), "bc"},
@@ -96,49 +96,66 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"LeftRight", Seq({Str("abc"), {kLeft, kLeft, kRight}, Str("X")}), "abX"},
         EditCase{"RightAtEndAddsBlank", Seq({Str("ab"), {kRight, kRight}, Str("c")}), "ab  c"},
         EditCase{"HomeEnd", Seq({Str("abc"), {kHome, kEnd}, Str("d")}), "abcd"},
-        EditCase{"CtrlKCtrlN", Seq({Str("abc"), {Ctrl('K')}, Str("X"), {Ctrl('N')}, Str("Y")}), "XbcY"},
-        EditCase{"CtrlLeftToPreviousWord", Seq({Str("foo bar-baz"), {kCtrlLeft}, Str("X")}), "foo bar-Xaz"},
-        EditCase{"CtrlLeftTwice", Seq({Str("foo bar-baz"), {kCtrlLeft, kCtrlLeft}, Str("X")}), "foo Xar-baz"},
+        EditCase{"CtrlKCtrlN", Seq({Str("abc"), {Ctrl('K')}, Str("X"), {Ctrl('N')}, Str("Y")}),
+                 "XbcY"},
+        EditCase{"CtrlLeftToPreviousWord", Seq({Str("foo bar-baz"), {kCtrlLeft}, Str("X")}),
+                 "foo bar-Xaz"},
+        EditCase{"CtrlLeftTwice", Seq({Str("foo bar-baz"), {kCtrlLeft, kCtrlLeft}, Str("X")}),
+                 "foo Xar-baz"},
         EditCase{"CtrlBAtStartStays", Seq({Str("  ab"), {kHome, Ctrl('B')}, Str("X")}), "X ab"},
-        EditCase{"CtrlRightToNextWord", Seq({Str("foo  bar"), {kHome, kCtrlRight}, Str("X")}), "foo  Xar"},
-        EditCase{"CtrlFPastLastWordToEnd", Seq({Str("foo bar"), {kHome, Ctrl('F'), Ctrl('F')}, Str("X")}),
-                 "foo barX"},
+        EditCase{"CtrlRightToNextWord", Seq({Str("foo  bar"), {kHome, kCtrlRight}, Str("X")}),
+                 "foo  Xar"},
+        EditCase{"CtrlFPastLastWordToEnd",
+                 Seq({Str("foo bar"), {kHome, Ctrl('F'), Ctrl('F')}, Str("X")}), "foo barX"},
         // Only ASCII letters and digits make words: the accented letter splits.
-        EditCase{"WordIsAsciiOnly", Seq({Str("ab\x82"
-                                             "cd"),
-                                         {kCtrlLeft}, Str("X")}),
+        EditCase{"WordIsAsciiOnly",
+                 Seq({Str("ab\x82"
+                          "cd"),
+                      {kCtrlLeft},
+                      Str("X")}),
                  "ab\x82Xd"},
-        EditCase{"CtrlEndCutsTheRest", Seq({Str("abcdef"), {kLeft, kLeft, kLeft, kCtrlEnd}}), "abc"},
+        EditCase{"CtrlEndCutsTheRest", Seq({Str("abcdef"), {kLeft, kLeft, kLeft, kCtrlEnd}}),
+                 "abc"},
         EditCase{"CtrlECutsTheRest", Seq({Str("abcdef"), {kHome, Ctrl('E')}, Str("z")}), "z"},
         EditCase{"EscErases", Seq({Str("abc"), {kEsc}, Str("d")}), "d"},
         EditCase{"CtrlUErases", Seq({Str("abc"), {kLeft, Ctrl('U')}, Str("d")}), "d"},
         EditCase{"TabToEight", Seq({Str("ab"), {kTab}, Str("c")}), "ab      c"},
-        EditCase{"TabAtEightToSixteen", Seq({Str("abcdefgh"), {Ctrl('I')}, Str("c")}), "abcdefgh        c"},
+        EditCase{"TabAtEightToSixteen", Seq({Str("abcdefgh"), {Ctrl('I')}, Str("c")}),
+                 "abcdefgh        c"},
         EditCase{"TabInsertsInInsertMode", Seq({Str("abc"), {kHome, kIns, kTab}}), "        abc"},
         EditCase{"TabOverwritesInOvertype", Seq({Str("abcdefghij"), {kHome, kTab}}), "        ij"},
-        EditCase{"CtrlLettersAreCharacters", {Ctrl('A'), Ctrl('D'), Ctrl('O'), Ctrl('Z')}, "\x01\x04\x0F\x1A"},
+        EditCase{"CtrlLettersAreCharacters",
+                 {Ctrl('A'), Ctrl('D'), Ctrl('O'), Ctrl('Z')},
+                 "\x01\x04\x0F\x1A"},
         EditCase{"HighAndDelCodes", {Ch(0x82), Ch(0x7F), Ch(0xFE), Ch(0xE0)}, "\x82\x7F\xFE\xE0"},
-        EditCase{"GreyKeysLikeTheirTwins", Seq({Str("abc"), {BiosKey{0xE0, 75}, BiosKey{0xE0, 83}}}), "ab"},
+        EditCase{"GreyKeysLikeTheirTwins",
+                 Seq({Str("abc"), {BiosKey{0xE0, 75}, BiosKey{0xE0, 83}}}), "ab"},
         EditCase{"CtrlMEnds", Seq({Str("ab"), {BiosKey{13, 0x32}}, Str("zz")}), "ab", 0, 3},
         EditCase{"BellKeys",
                  Seq({Str("ab"),
-                      {Ext(72), Ext(80), Ext(119), Ext(118), Ext(45), Ext(16), Ext(84), Ext(94), Ext(104), Ext(113),
-                       Ext(135), Ctrl('G'), Ctrl('L')},
+                      {Ext(72), Ext(80), Ext(119), Ext(118), Ext(45), Ext(16), Ext(84), Ext(94),
+                       Ext(104), Ext(113), Ext(135), Ctrl('G'), Ctrl('L')},
                       Str("c")}),
                  "abc", 13},
-        EditCase{"UnlistedKeysRing", Seq({Str("ab"), {Ext(15), Ext(132), Ext(120), Ch(28), Ch(31)}}), "ab", 5},
+        EditCase{"UnlistedKeysRing",
+                 Seq({Str("ab"), {Ext(15), Ext(132), Ext(120), Ch(28), Ch(31)}}), "ab", 5},
         EditCase{"IgnoredKeys",
-                 Seq({Str("ab"), {Ext(59), Ext(63), Ext(68), Ext(133), Ext(134), Ext(73), Ext(81)}, Str("c")}),
+                 Seq({Str("ab"),
+                      {Ext(59), Ext(63), Ext(68), Ext(133), Ext(134), Ext(73), Ext(81)},
+                      Str("c")}),
                  "abc"},
         EditCase{"HomeEndsInsert", Seq({Str("abc"), {kIns, kHome}, Str("X")}), "Xbc"},
-        EditCase{"CtrlJOnlyEndsInsert", Seq({Str("abc"), {kLeft, kLeft, kIns, Ctrl('J')}, Str("X")}), "aXc"},
-        EditCase{"BackspaceKeepsInsert", Seq({Str("abc"), {kLeft, kIns, kBackspace}, Str("X")}), "aXc"},
+        EditCase{"CtrlJOnlyEndsInsert",
+                 Seq({Str("abc"), {kLeft, kLeft, kIns, Ctrl('J')}, Str("X")}), "aXc"},
+        EditCase{"BackspaceKeepsInsert", Seq({Str("abc"), {kLeft, kIns, kBackspace}, Str("X")}),
+                 "aXc"},
         EditCase{"TooLongRings", Str(std::string(257, 'a')), std::string(255, 'a'), 2},
         EditCase{"InsertAtLimitRings", Seq({Str(std::string(255, 'a')), {kHome, kIns}, Str("x")}),
                  std::string(255, 'a'), 1},
         EditCase{"OvertypeAtLimitInside", Seq({Str(std::string(255, 'a')), {kHome}, Str("x")}),
                  "x" + std::string(254, 'a')},
-        EditCase{"RightAtLimitRings", Seq({Str(std::string(255, 'a')), {kRight}}), std::string(255, 'a'), 1},
+        EditCase{"RightAtLimitRings", Seq({Str(std::string(255, 'a')), {kRight}}),
+                 std::string(255, 'a'), 1},
         EditCase{"TabStopsAtLimit", Seq({Str(std::string(250, 'a')), {kTab}, Str("b")}),
                  std::string(250, 'a') + "     ", 2}),
     [](const ::testing::TestParamInfo<EditCase>& p) { return std::string(p.param.name); });
@@ -198,7 +215,8 @@ struct ModeCase {
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) {
-  *os << "key " << int(c.key.ch) << "/" << int(c.key.scan) << (c.ends_insert ? " ends insert" : " keeps insert");
+  *os << "key " << int(c.key.ch) << "/" << int(c.key.scan)
+      << (c.ends_insert ? " ends insert" : " keeps insert");
 }
 
 class InsertMode : public LineEditor, public ::testing::WithParamInterface<ModeCase> {};
@@ -213,19 +231,23 @@ TEST_P(InsertMode, EndsOnlyOnMovesAndErases) {
   // shapes[i]: the cursor after the first i keys.
   ASSERT_GE(shapes.size(), 10u);
   EXPECT_EQ(shapes[8], pc::CursorShape::kHalfBlock);
-  EXPECT_EQ(shapes[9], GetParam().ends_insert ? pc::CursorShape::kUnderline : pc::CursorShape::kHalfBlock);
+  EXPECT_EQ(shapes[9],
+            GetParam().ends_insert ? pc::CursorShape::kUnderline : pc::CursorShape::kHalfBlock);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, InsertMode,
-    ::testing::Values(ModeCase{kLeft, true}, ModeCase{kRight, true}, ModeCase{kHome, true}, ModeCase{kEnd, true},
-                    ModeCase{kCtrlLeft, true}, ModeCase{kCtrlRight, true}, ModeCase{kCtrlEnd, true},
-                    ModeCase{kEsc, true}, ModeCase{Ctrl('J'), true}, ModeCase{Ctrl('K'), true},
-                    ModeCase{Ctrl('N'), true}, ModeCase{Ctrl('B'), true}, ModeCase{Ctrl('F'), true},
-                    ModeCase{Ctrl('E'), true}, ModeCase{Ctrl('U'), true}, ModeCase{kBackspace, false},
-                    ModeCase{kDel, false}, ModeCase{kTab, false}, ModeCase{Ch('x'), false},
-                    ModeCase{Ctrl('A'), false}, ModeCase{Ext(72), false}, ModeCase{Ext(59), false},
-                    ModeCase{Ctrl('T'), false}));
+INSTANTIATE_TEST_SUITE_P(Keys, InsertMode,
+                         ::testing::Values(ModeCase{kLeft, true}, ModeCase{kRight, true},
+                                           ModeCase{kHome, true}, ModeCase{kEnd, true},
+                                           ModeCase{kCtrlLeft, true}, ModeCase{kCtrlRight, true},
+                                           ModeCase{kCtrlEnd, true}, ModeCase{kEsc, true},
+                                           ModeCase{Ctrl('J'), true}, ModeCase{Ctrl('K'), true},
+                                           ModeCase{Ctrl('N'), true}, ModeCase{Ctrl('B'), true},
+                                           ModeCase{Ctrl('F'), true}, ModeCase{Ctrl('E'), true},
+                                           ModeCase{Ctrl('U'), true}, ModeCase{kBackspace, false},
+                                           ModeCase{kDel, false}, ModeCase{kTab, false},
+                                           ModeCase{Ch('x'), false}, ModeCase{Ctrl('A'), false},
+                                           ModeCase{Ext(72), false}, ModeCase{Ext(59), false},
+                                           ModeCase{Ctrl('T'), false}));
 
 TEST_F(LineEditor, EachAnswerStartsInOvertype) {
   Question(6, 9);
@@ -327,7 +349,8 @@ class LineEditorBreak : public LineEditor, public ::testing::WithParamInterface<
 
 TEST_P(LineEditorBreak, PrintsBreakAfterTheTextAndEndsWithZero) {
   auto fe = std::make_unique<pc::HeadlessFrontend>();
-  for (BiosKey k : Seq({Str("abc"), {kLeft, kLeft}, {GetParam()}, Str("never")})) fe->script.emplace_back(k);
+  for (BiosKey k : Seq({Str("abc"), {kLeft, kLeft}, {GetParam()}, Str("never")}))
+    fe->script.emplace_back(k);
   bool returned = false;
   int code = pc::RunProgram(std::move(fe), [&] {
     Question(6, 9);
@@ -339,7 +362,8 @@ TEST_P(LineEditorBreak, PrintsBreakAfterTheTextAndEndsWithZero) {
   EXPECT_EQ(Text(6, 9, 11), "abc*Break*.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, LineEditorBreak, ::testing::Values(pc::kCtrlC, pc::kCtrlBreak, BiosKey{3, 0}));
+INSTANTIATE_TEST_SUITE_P(Keys, LineEditorBreak,
+                         ::testing::Values(pc::kCtrlC, pc::kCtrlBreak, BiosKey{3, 0}));
 
 }  // namespace
 }  // namespace zenth

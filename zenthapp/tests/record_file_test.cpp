@@ -15,7 +15,9 @@ namespace {
 
 using testing::InTempDir;
 
-std::vector<std::string> Answers(size_t n, const std::string& each = "") { return std::vector<std::string>(n, each); }
+std::vector<std::string> Answers(size_t n, const std::string& each = "") {
+  return std::vector<std::string>(n, each);
+}
 
 std::string Quoted(size_t n, const std::string& each = "") {
   std::string s;
@@ -59,16 +61,18 @@ std::vector<std::string> WithFirst(size_t n, const std::string& first) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordBytes,
-    ::testing::Values(
-        BytesCase{"ArtistEmpty", Answers(27), Quoted(27)},
-        BytesCase{"CourierEmpty", Answers(26), Quoted(26)},
-        // Inner quotes are written as they are, not doubled.
-        BytesCase{"InnerQuotes", WithFirst(27, "say \"hi\""), "\"say \"hi\"\"," + Quoted(26)},
-        BytesCase{"Comma", WithFirst(27, "a,b"), "\"a,b\"," + Quoted(26)},
-        BytesCase{"ControlBytes", WithFirst(27, std::string("\x1A\x01\x7F\xFF", 4)),
-                  std::string("\"\x1A\x01\x7F\xFF\",", 7) + Quoted(26)},
-        BytesCase{"ArtistLongest", Answers(27, std::string(255, 'x')), Quoted(27, std::string(255, 'x'))},
-        BytesCase{"CourierLongest", Answers(26, std::string(255, 'y')), Quoted(26, std::string(255, 'y'))}),
+    ::testing::Values(BytesCase{"ArtistEmpty", Answers(27), Quoted(27)},
+                      BytesCase{"CourierEmpty", Answers(26), Quoted(26)},
+                      // Inner quotes are written as they are, not doubled.
+                      BytesCase{"InnerQuotes", WithFirst(27, "say \"hi\""),
+                                "\"say \"hi\"\"," + Quoted(26)},
+                      BytesCase{"Comma", WithFirst(27, "a,b"), "\"a,b\"," + Quoted(26)},
+                      BytesCase{"ControlBytes", WithFirst(27, std::string("\x1A\x01\x7F\xFF", 4)),
+                                std::string("\"\x1A\x01\x7F\xFF\",", 7) + Quoted(26)},
+                      BytesCase{"ArtistLongest", Answers(27, std::string(255, 'x')),
+                                Quoted(27, std::string(255, 'x'))},
+                      BytesCase{"CourierLongest", Answers(26, std::string(255, 'y')),
+                                Quoted(26, std::string(255, 'y'))}),
     [](const ::testing::TestParamInfo<BytesCase>& p) { return std::string(p.param.name); });
 
 TEST(RecordSizes, MatchTheFormsLimits) {
@@ -108,7 +112,7 @@ TEST_F(RecordFile, ReplacedFileKeepsItsPermissions) {
   Put("ARTIST.APP", "old");
   chmod("ARTIST.APP", 0640);
   Store("ARTIST.APP", Answers(27));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat("ARTIST.APP", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -201,10 +205,13 @@ TEST_P(AbortedRun, LeavesANewFileEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AbortedRun,
-                         ::testing::Values(AbortCase{"CtrlBreak", pc::kCtrlBreak}, AbortCase{"CtrlC", pc::kCtrlC},
+                         ::testing::Values(AbortCase{"CtrlBreak", pc::kCtrlBreak},
+                                           AbortCase{"CtrlC", pc::kCtrlC},
                                            AbortCase{"Sigterm", pc::QuitSignal{15}},
                                            AbortCase{"Sighup", pc::QuitSignal{1}}),
-                         [](const ::testing::TestParamInfo<AbortCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<AbortCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // What the screen shows for a failure, and that the program still ends
 // with 0 and the earlier record stays.
@@ -340,15 +347,24 @@ TEST(FileFaults, HostErrorsGiveTheirMessages) {
     FileStep step;
     const char* message;
   } cases[] = {
-      {EACCES, FileStep::kOpen, "Path/File access error"}, {EISDIR, FileStep::kOpen, "Path/File access error"},
-      {EACCES, FileStep::kCreate, "Path/File access error"}, {EBADF, FileStep::kWrite, "Path/File access error"},
-      {EFBIG, FileStep::kWrite, "Path/File access error"},   {EROFS, FileStep::kCreate, "Permission denied"},
-      {EWOULDBLOCK, FileStep::kOpen, "Permission denied"},   {ETXTBSY, FileStep::kOpen, "Permission denied"},
-      {EMFILE, FileStep::kCreate, "Too many files"},         {ENFILE, FileStep::kOpen, "Too many files"},
-      {ENOSPC, FileStep::kCreate, "Too many files"},         {ENAMETOOLONG, FileStep::kCreate, "Too many files"},
-      {ENOSPC, FileStep::kWrite, "Disk full"},               {EDQUOT, FileStep::kWrite, "Disk full"},
-      {ENOMEDIUM, FileStep::kOpen, "Disk not ready"},        {ENXIO, FileStep::kWrite, "Disk not ready"},
-      {EMEDIUMTYPE, FileStep::kOpen, "Disk-media error"},    {EIO, FileStep::kWrite, "Device I/O error"},
+      {EACCES, FileStep::kOpen, "Path/File access error"},
+      {EISDIR, FileStep::kOpen, "Path/File access error"},
+      {EACCES, FileStep::kCreate, "Path/File access error"},
+      {EBADF, FileStep::kWrite, "Path/File access error"},
+      {EFBIG, FileStep::kWrite, "Path/File access error"},
+      {EROFS, FileStep::kCreate, "Permission denied"},
+      {EWOULDBLOCK, FileStep::kOpen, "Permission denied"},
+      {ETXTBSY, FileStep::kOpen, "Permission denied"},
+      {EMFILE, FileStep::kCreate, "Too many files"},
+      {ENFILE, FileStep::kOpen, "Too many files"},
+      {ENOSPC, FileStep::kCreate, "Too many files"},
+      {ENAMETOOLONG, FileStep::kCreate, "Too many files"},
+      {ENOSPC, FileStep::kWrite, "Disk full"},
+      {EDQUOT, FileStep::kWrite, "Disk full"},
+      {ENOMEDIUM, FileStep::kOpen, "Disk not ready"},
+      {ENXIO, FileStep::kWrite, "Disk not ready"},
+      {EMEDIUMTYPE, FileStep::kOpen, "Disk-media error"},
+      {EIO, FileStep::kWrite, "Device I/O error"},
       {EIO, FileStep::kCreate, "Device I/O error"},
   };
   for (const Case& c : cases)
@@ -356,7 +372,8 @@ TEST(FileFaults, HostErrorsGiveTheirMessages) {
 }
 
 TEST(FileFaults, ErrorLineBytes) {
-  EXPECT_EQ(ErrorLine(FileFault::kDiskFull, 0x0113), "\r\nDisk full in module ZENTH    at address 1F3A:0113\r\n");
+  EXPECT_EQ(ErrorLine(FileFault::kDiskFull, 0x0113),
+            "\r\nDisk full in module ZENTH    at address 1F3A:0113\r\n");
 }
 
 }  // namespace

@@ -66,13 +66,14 @@ class InTempDir : public HeadlessTest {
     std::ofstream(name, std::ios::binary) << bytes;
   }
   static bool Exists(const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     return lstat(name.c_str(), &st) == 0;
   }
   // The names in the current directory.
   static std::set<std::string> Names() {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(".")) names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      names.insert(e.path().filename().string());
     return names;
   }
   // The screen's rows that contain the text.
