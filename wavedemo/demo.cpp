@@ -1,0 +1,94 @@
+#include "wavedemo/demo.h"
+
+#include "platform/exit_chain.h"
+#include "platform/machine.h"
+#include "platform/tty.h"
+#include "wavedemo/keyboard.h"
+#include "wavedemo/pcx.h"
+#include "wavedemo/registry.h"
+#include "wavedemo/video.h"
+
+namespace wave {
+
+DemoBackground* Background = nullptr;
+int16_t CurrentAmplitude = 0;
+
+void DemoBackground::AfterDraw() {
+  auto pad = [](int d) { return KeyState.PadKeys[d][2] != 0; };
+  if (pad(6) || pad(9) || pad(3))
+    ScrollX = static_cast<uint16_t>((ScrollX + 1) % 320);
+  else if (pad(4) || pad(7) || pad(1))
+    ScrollX = static_cast<uint16_t>((ScrollX + 319) % 320);
+  if (pad(8) || pad(7) || pad(9))
+    ScrollY = static_cast<uint16_t>((ScrollY + 1) % 200);
+  else if (pad(1) || pad(2) || pad(3))
+    ScrollY = static_cast<uint16_t>((ScrollY + 199) % 200);
+}
+
+void StartUnits() {
+  Background = nullptr;
+  CurrentAmplitude = 0;
+  InitRegistry();
+  InitVideo();
+  InitWave();
+  InitKeyboard();
+}
+
+void ShowKeys() {
+  pc::Machine& m = pc::M();
+  const uint8_t attr = pc::kNormalAttr;
+  m.text.Fill(1, pc::kTextRows, attr);
+  m.text.cursor.row = 1;
+  m.text.cursor.col = 1;
+  pc::TtyWrite(
+      "QUAZMOR - a bending picture, coded by Tarn Veloz of zenth\r\n"
+      "Released at the 1995 winter party. Copy it freely, change nothing.\r\n"
+      "\r\n"
+      "Keys:\r\n"
+      " ESC          - quit da demo\r\n"
+      " Arrow keys   - scroll background\r\n"
+      " +/-          - change amplitude\r\n"
+      " SPACE        - Pause background\r\n"
+      "\r\n"
+      "Press SPACE to continue DumbAss.",
+      attr);
+  WaitKeysReleased();
+  while (!KeyState.SpaceDown) pc::SleepMs(5);
+}
+
+void StartPicture() {
+  InitGraphics(2);
+  SetActivePage(2);
+  LoadPcx(kPictureFile);
+  SetPalette(Palette.data());
+  CurrentAmplitude = kStartAmplitude;
+  Background = WaveBackground::Init<DemoBackground>(kWavePeriod, static_cast<uint16_t>(CurrentAmplitude));
+}
+
+void RunDemo() {
+  do {
+    if (KeyState.MinusDown && CurrentAmplitude > 0) {
+      --CurrentAmplitude;
+      Background->SetWave(kWavePeriod, static_cast<uint16_t>(CurrentAmplitude));
+    } else if (KeyState.PlusDown && CurrentAmplitude < kMaxAmplitude) {
+      ++CurrentAmplitude;
+      Background->SetWave(kWavePeriod, static_cast<uint16_t>(CurrentAmplitude));
+    }
+    Background->Draw(2, 1, KeyState.SpaceDown ? DrawMode::Scrolled : DrawMode::Waved);
+    // One frame per retrace: the frame drawn into video memory shows at the tick.
+    pc::WaitRetrace();
+  } while (!KeyState.EscDown);
+  FadeOut(kFadeSteps, Palette.data());
+}
+
+void DemoMain() {
+  ShowKeys();
+  StartPicture();
+  RunDemo();
+  Background->Done();
+  Background = nullptr;
+  CloseGraphics();
+  pc::Halt(0);
+}
+
+}  // namespace wave

@@ -1,0 +1,13 @@
+// A writer of standard 320 x 200 x 256 PCX files (version 5, run-length
+// coded per scan line, the 256-colour palette after marker 12), shared by
+// the picture generator and the loader's tests.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace wave::gen {
+
+// pixels: 64000 colour numbers, rows top to bottom; rgb: 768 bytes, 8 bits each.
+std::vector<uint8_t> EncodePcx(const uint8_t* pixels, const uint8_t* rgb, int width = 320, int height = 200);
+
+}  // namespace wave::gen

@@ -1,0 +1,33 @@
+// The demo's PCX reader: the version byte, the run-length data from offset
+// 128 up to the palette marker, and the 256-colour palette at the end. The
+// pixels go into the active page, the palette (6-bit) into Palette.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace wave {
+
+constexpr uint16_t kPcxLoaded = 0;
+constexpr uint16_t kPcxNotUsable = 2;
+constexpr uint16_t kPcxOpenFailed = 3;
+constexpr uint8_t kPaletteMarker = 12;
+constexpr uint16_t kPcxBlockBytes = 32767;
+
+extern uint8_t* PcxReadBuffer;  // exists only during LoadPcx
+extern uint8_t PcxRunCount;     // count of a run whose data byte is still to come
+extern uint16_t PcxOutOffset;   // next pixel, relative to ActiveSegment
+
+// Loads the picture: 0 loaded, 2 not a usable file, 3 the file cannot be
+// opened for reading and writing. Fatal read and heap failures end the
+// program with a run-time error.
+uint16_t LoadPcx(const std::string& name);
+
+// Decodes length bytes of run-length data into the active page from
+// PcxOutOffset on, with PcxRunCount pending; leaves both updated. Pixels
+// past the end of the page are dropped.
+void DecodePcxBlock(const uint8_t* block, uint16_t length);
+
+// Turns a file's 8-bit palette into Palette's 6-bit one.
+void StorePcxPalette(const uint8_t* rgb768);
+
+}  // namespace wave

@@ -1,0 +1,87 @@
+#include "wavedemo/registry.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/heap.h"
+#include "wavedemo/errors.h"
+
+namespace wave {
+
+RegistryNode* RegistryHead = nullptr;
+RegistryNode* RegistryTail = nullptr;
+pc::ExitProc SavedExitRoutine = nullptr;
+
+void* BaseObject::operator new(size_t size) { return pc::HeapGet(size, kPlaceNewObject); }
+
+void BaseObject::operator delete(void* p, size_t size) { pc::HeapRelease(p, size); }
+
+ExitAction::~ExitAction() {
+  if (Action) Action();
+}
+
+void AddFirst(RegistryNode*& head, RegistryNode*& tail, RegistryNode* node) {
+  node->Prev = nullptr;
+  if (tail == nullptr) {
+    head = node;
+    tail = node;
+    node->Next = nullptr;
+  } else {
+    node->Next = head;
+    head->Prev = node;
+    head = node;
+  }
+}
+
+void DisposeAll(RegistryNode*& head, RegistryNode*& tail) {
+  RegistryNode* node = head;
+  while (node != nullptr) {
+    RegistryNode* next = node->Next;
+    if (node->Item) node->Item->Done();
+    node->Item = nullptr;
+    node->~RegistryNode();
+    pc::HeapRelease(node, sizeof(RegistryNode));
+    node = next;
+  }
+  head = nullptr;
+  tail = nullptr;
+}
+
+void RegisterExitAction(pc::ExitProc action) {
+  auto* node = new (pc::HeapGet(sizeof(RegistryNode), kPlaceRegistryNode)) RegistryNode{};
+  node->Item = new ExitAction(action);
+  node->Item->Owner = node;
+  AddFirst(RegistryHead, RegistryTail, node);
+}
+
+void InitRegistry() {
+  RegistryHead = nullptr;
+  RegistryTail = nullptr;
+  SavedExitRoutine = pc::ExitRoutine;
+  pc::ExitRoutine = RegistryExit;
+}
+
+void RegistryExit() {
+  DisposeAll(RegistryHead, RegistryTail);
+  pc::ExitRoutine = SavedExitRoutine;
+}
+
+void* AllocBlock(uint32_t size) {
+  uint64_t total = uint64_t{size} + kBlockHeaderBytes;
+  if (total > 0xFFFF || total > pc::HeapFree()) return nullptr;
+  auto* block = static_cast<uint8_t*>(pc::HeapGet(total, kPlaceAllocBlock));
+  BlockHeader header{static_cast<uint16_t>(total), 0};
+  std::memcpy(block, &header.total, sizeof header.total);
+  return block + kBlockHeaderBytes;
+}
+
+void FreeBlock(void*& p) {
+  if (p == nullptr) return;
+  auto* block = static_cast<uint8_t*>(p) - kBlockHeaderBytes;
+  uint16_t total;
+  std::memcpy(&total, block, sizeof total);
+  pc::HeapRelease(block, total);
+  p = nullptr;
+}
+
+}  // namespace wave

@@ -1,0 +1,98 @@
+// The demo's clean-up at program end and its heap blocks: a base object
+// type, the registry of objects disposed newest first when the program
+// ends (hooked into the exit chain), and memory blocks that carry their
+// own size in a 4-byte header so they can be released by address alone.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/exit_chain.h"
+
+namespace wave {
+
+struct RegistryNode;
+
+// Base of the demo's heap objects. Objects are created with new (which
+// takes from the heap budget, 203 when it is exhausted) and disposed with
+// Done, which runs the virtual destructor and gives the memory back.
+class BaseObject {
+ public:
+  BaseObject() = default;
+  BaseObject(const BaseObject&) = delete;
+  BaseObject& operator=(const BaseObject&) = delete;
+  // The destructor is the object's Done slot: descendants put their clean-up there.
+  virtual ~BaseObject() = default;
+
+  // Hooks with empty bodies that descendants may fill; the demo uses none.
+  virtual void Show() {}
+  virtual void Hide() {}
+  virtual void Update() {}
+  virtual void Reset() {}
+  // Whether the object takes a message (command, argument); the base takes none.
+  virtual bool Accepts(uint32_t /*command*/, uint32_t /*argument*/) { return false; }
+
+  // Disposes the object: virtual destructor, then the memory goes back.
+  void Done() { delete this; }
+
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
+  RegistryNode* Owner = nullptr;  // set by RegisterExitAction
+  uint8_t State = 0;              // the remaining fields are free for descendants
+  uint8_t Options;
+  uint8_t Enabled = 1;
+  uint16_t Tag = 0;
+};
+
+// A registry member that runs a procedure when it is disposed.
+class ExitAction : public BaseObject {
+ public:
+  explicit ExitAction(pc::ExitProc action) : Action(action) {}
+  ~ExitAction() override;
+  pc::ExitProc Action;
+};
+
+// A cell of a doubly linked list of objects.
+struct RegistryNode {
+  BaseObject* Item = nullptr;
+  RegistryNode* Prev = nullptr;
+  RegistryNode* Next = nullptr;
+};
+
+// Inserts a cell at the head of a list kept as a head/tail pair.
+void AddFirst(RegistryNode*& head, RegistryNode*& tail, RegistryNode* node);
+// Disposes every item of such a list, newest first, frees the cells and empties the list.
+void DisposeAll(RegistryNode*& head, RegistryNode*& tail);
+
+extern RegistryNode* RegistryHead;  // newest cell
+extern RegistryNode* RegistryTail;  // oldest cell; none means empty
+extern pc::ExitProc SavedExitRoutine;
+
+// Adds an ExitAction for the procedure to the program's registry.
+void RegisterExitAction(pc::ExitProc action);
+// Unit start-up: an empty registry, hooked into the exit chain.
+void InitRegistry();
+// The registry's exit routine: runs every registered action, then hands the chain on.
+void RegistryExit();
+
+// The 4 bytes in front of each block: total size (data + header), then 2 unused bytes.
+struct BlockHeader {
+  uint16_t total;
+  uint16_t unused;
+};
+constexpr size_t kBlockHeaderBytes = sizeof(BlockHeader);
+static_assert(kBlockHeaderBytes == 4);
+
+// A heap block of size bytes, or none when the heap's free total is below
+// size + 4 (or the size does not fit the header's 16 bits).
+void* AllocBlock(uint32_t size);
+// Releases a block by its address and sets the variable to none; none is allowed.
+void FreeBlock(void*& p);
+template <class T>
+void FreeBlock(T*& p) {
+  void* v = p;
+  FreeBlock(v);
+  p = nullptr;
+}
+
+}  // namespace wave

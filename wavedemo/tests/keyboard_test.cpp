@@ -1,0 +1,155 @@
+#include "wavedemo/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/frontends/headless.h"
+#include "wavedemo/registry.h"
+#include "wavedemo/tests/support.h"
+
+namespace wave {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class Keyboard : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::FreshMachine();
+    InitRegistry();
+    InitKeyboard();
+  }
+  void TearDown() override {
+    pc::ExitRoutine = nullptr;
+    RegistryExit();
+    pc::ExitRoutine = nullptr;
+    pc::M().frontend = nullptr;
+  }
+  void Feed(const Bytes& bytes) {
+    for (uint8_t b : bytes) pc::M().raw_keyboard(b);
+  }
+};
+
+TEST_F(Keyboard, BytesGiveFlagsAndLastKey) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    uint8_t* flag;  // the flag that must be 1 afterwards (none: no check)
+    uint8_t last_key, extended;
+  } cases[] = {
+      {"keypad 4", {0x4B}, &KeyState.PadKeys[4][2], 0x4B, 1},
+      {"Q", {0x10}, &KeyState.PadKeys[7][1], 'Q', 1},
+      {"R", {0x13}, &KeyState.RowKeys[1][4], 'R', 0},
+      {"F2", {0x3C}, &KeyState.RowKeys[5][2], 0x3C, 1},
+      {"digit 0", {0x0B}, &KeyState.RowKeys[4][10], '0', 0},
+      {"digit 4", {0x05}, &KeyState.RowKeys[4][4], '4', 0},
+      {"separate Up", {0xE0, 0x48}, &KeyState.PadKeys[8][2], 0x48, 1},
+      {"Esc", {0x01}, &KeyState.EscDown, NoKey, 0},
+      {"minus", {0x0C}, &KeyState.MinusDown, '-', 0},
+      {"keypad minus", {0x4A}, &KeyState.MinusDown, '-', 0},
+      {"keypad plus", {0x4E}, &KeyState.PlusDown, '+', 0},
+      {"space", {0x39}, &KeyState.SpaceDown, ' ', 0},
+      {"enter", {0x1C}, &KeyState.EnterDown, 13, 0},
+      {"backspace", {0x0E}, &KeyState.BackspaceDown, 8, 0},
+      {"tab", {0x0F}, &KeyState.TabDown, NoKey, 0},
+      {"right ctrl", {0xE0, 0x1D}, &KeyState.CtrlDown, NoKey, 0},
+      {"right alt", {0xE0, 0x38}, &KeyState.AltDown, NoKey, 0},
+      {"left shift", {0x2A}, &KeyState.LeftShiftDown, NoKey, 0},
+      {"right shift", {0x36}, &KeyState.RightShiftDown, NoKey, 0},
+      {"keyboard answer", {0xFA}, nullptr, NoKey, 0},
+      {"release of keypad 4", {0x4B, 0xCB}, nullptr, NoKey, 0},
+  };
+  for (const Case& c : cases) {
+    InitKeyboard();
+    Feed(c.bytes);
+    if (c.flag) {
+      EXPECT_EQ(*c.flag, 1) << c.what;
+    }
+    EXPECT_EQ(LastKey, c.last_key) << c.what;
+    EXPECT_EQ(ExtendedKey, c.extended) << c.what;
+    EXPECT_EQ(LastScanCode, c.bytes.back()) << c.what;
+  }
+  EXPECT_EQ(KeyState.PadKeys[4][2], 0);
+}
+
+TEST_F(Keyboard, LettersOfTheDirectionTableHaveTwoFlags) {
+  Feed({0x10});
+  EXPECT_EQ(KeyState.PadKeys[7][1], 1);
+  EXPECT_EQ(KeyState.RowKeys[1][1], 1);
+  Feed({0x90});
+  EXPECT_EQ(KeyState.PadKeys[7][1], 0);
+  EXPECT_EQ(KeyState.RowKeys[1][1], 0);
+}
+
+TEST_F(Keyboard, KeysSharingAFlagShareItsRelease) {
+  Feed({0x0D, 0x4E, 0x8D});
+  EXPECT_EQ(KeyState.PlusDown, 0);  // keypad plus is still held, but the flag is shared
+  Feed({0x4A, 0x0C, 0xCA});
+  EXPECT_EQ(KeyState.MinusDown, 0);
+}
+
+TEST_F(Keyboard, EveryPressIsUndoneByItsRelease) {
+  for (int b = 0x01; b < 0x60; ++b) {
+    Feed({static_cast<uint8_t>(b), static_cast<uint8_t>(b | 0x80)});
+    KeyFlags zero{};
+    ASSERT_EQ(std::memcmp(&KeyState, &zero, sizeof zero), 0) << std::hex << b;
+  }
+}
+
+TEST_F(Keyboard, InstallAndRestoreAreHarmlessWhenRepeated) {
+  int earlier_calls = 0;
+  RestoreKeyboard();
+  EXPECT_FALSE(pc::M().raw_keyboard);
+  pc::M().raw_keyboard = [&](uint8_t) { ++earlier_calls; };
+  InstallKeyboard();
+  InstallKeyboard();  // must not save the handler itself as the earlier sink
+  RestoreKeyboard();
+  ASSERT_TRUE(pc::M().raw_keyboard);
+  pc::M().raw_keyboard(0x39);
+  EXPECT_EQ(earlier_calls, 1);
+  EXPECT_EQ(KeyState.SpaceDown, 0);
+  RestoreKeyboard();  // without an install: the sink stays
+  ASSERT_TRUE(pc::M().raw_keyboard);
+  pc::M().raw_keyboard(0x39);
+  EXPECT_EQ(earlier_calls, 2);
+  pc::M().raw_keyboard = nullptr;
+}
+
+TEST_F(Keyboard, ExitChainGivesTheKeyboardBack) {
+  EXPECT_TRUE(pc::M().raw_keyboard);
+  pc::ExitRoutine = nullptr;
+  RegistryExit();
+  EXPECT_FALSE(pc::M().raw_keyboard);
+  EXPECT_FALSE(KeyboardInstalled);
+  InitRegistry();  // for TearDown
+}
+
+TEST_F(Keyboard, WaitKeysReleased) {
+  struct Case {
+    const char* what;
+    Bytes before;  // fed before the wait
+    Bytes script;  // arriving while it waits
+    size_t left;   // script bytes not consumed when it returns
+  } cases[] = {
+      {"nothing held", {}, {0x10, 0x90}, 2},
+      {"last event a release", {0x1E, 0x9E}, {0x10}, 1},
+      {"last event a press", {0x1E}, {0x9E, 0x10}, 1},
+      {"space held while others go", {0x39, 0x1E, 0x9E}, {0x10, 0x90, 0xB9, 0x13}, 1},
+      {"esc and enter", {0x01, 0x1C}, {0x81, 0x9C, 0x13}, 1},
+  };
+  for (const Case& c : cases) {
+    InitKeyboard();
+    Feed(c.before);
+    pc::HeadlessFrontend fe;
+    for (uint8_t b : c.script) fe.script.push_back(pc::RawScan{b});
+    pc::M().frontend = &fe;
+    WaitKeysReleased();
+    pc::M().frontend = nullptr;
+    EXPECT_EQ(fe.script.size(), c.left) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace wave

@@ -1,0 +1,161 @@
+#include "wavedemo/video.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/vga.h"
+#include "wavedemo/registry.h"
+#include "wavedemo/tests/support.h"
+
+namespace wave {
+namespace {
+
+TEST(Video, PixelOffsetClipsIntoTheScreen) {
+  InitVideo();
+  struct Case {
+    int16_t x, y;
+    uint16_t offset;
+  } cases[] = {
+      {0, 0, 0},          {319, 199, 63999}, {-5, 250, 63680},     {400, 10, 3519},
+      {-32768, -1, 0},    {32767, 32767, 63999}, {17, 3, 3 * 320 + 17}, {319, -7, 319},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PixelOffset(c.x, c.y), c.offset) << c.x << "," << c.y;
+}
+
+// Records the DAC at every presented retrace while a fade runs.
+std::vector<std::array<uint8_t, 768>> RecordFade(uint16_t steps, const PaletteBlock& p) {
+  std::vector<std::array<uint8_t, 768>> shown;
+  pc::HeadlessFrontend fe;
+  fe.on_present = [&] { shown.push_back(pc::M().vga.dac.rgb()); };
+  pc::M().frontend = &fe;
+  FadeOut(steps, p.data());
+  pc::M().frontend = nullptr;
+  return shown;
+}
+
+TEST(Video, FadeOutShowsOnePalettePerRetraceDownToBlack) {
+  test::FreshMachine();
+  InitVideo();
+  PaletteBlock p{};
+  for (int j = 0; j < 768; ++j) p[j] = static_cast<uint8_t>(j % 64);
+  p[0] = 63;
+  auto shown = RecordFade(40, p);
+  ASSERT_EQ(shown.size(), 41u);
+  for (int r = 0; r <= 40; ++r)
+    for (int j = 0; j < 768; ++j) ASSERT_EQ(shown[r][j], p[j] * (40 - r) / 40) << "upload " << r << " byte " << j;
+  const int first_steps[] = {63, 61, 59, 58, 56, 55};
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(shown[r][0], first_steps[r]);
+  EXPECT_EQ(shown.front(), p);
+  EXPECT_EQ(shown.back(), (std::array<uint8_t, 768>{}));
+}
+
+TEST(Video, FadeOutOfOneStepIsThePaletteThenBlack) {
+  test::FreshMachine();
+  PaletteBlock p;
+  p.fill(50);
+  auto shown = RecordFade(1, p);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], p);
+  EXPECT_EQ(shown[1], (std::array<uint8_t, 768>{}));
+}
+
+TEST(Video, SetPaletteWritesAllEntriesThroughThePorts) {
+  test::FreshMachine();
+  PaletteBlock p;
+  for (int j = 0; j < 768; ++j) p[j] = static_cast<uint8_t>((j * 7) % 64);
+  pc::OutPort(0x3C8, 200);  // a write index left elsewhere does not matter
+  SetPalette(p.data());
+  EXPECT_EQ(pc::M().vga.dac.rgb(), p);
+}
+
+TEST(Video, InitAndCloseGraphicsRestoreModeAndHeap) {
+  struct Case {
+    uint8_t pages;
+    int blocks;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {4, 3}, {8, 7}, {12, 7}};
+  for (const Case& c : cases) {
+    test::FreshMachine();
+    InitVideo();
+    const size_t free_before = pc::HeapFree();
+    pc::M().vga.vram.fill(9);
+    InitGraphics(c.pages);
+    EXPECT_EQ(pc::CurrentVideoMode(), pc::kModeGfx);
+    EXPECT_EQ(pc::HeapFree(), free_before - c.blocks * 64004u) << int(c.pages);
+    EXPECT_EQ(PageTable[1], pc::VideoMemory());
+    EXPECT_EQ(ActiveSegment, pc::VideoMemory());
+    EXPECT_EQ(pc::M().vga.dac.rgb(), DefaultPalette);
+    for (int i = 2; i <= c.blocks + 1; ++i) {
+      ASSERT_NE(PageTable[i], nullptr);
+      EXPECT_EQ(PageTable[i][0], 0);
+      EXPECT_EQ(PageTable[i][63999], 0);  // a copy of the cleared screen
+    }
+    for (int i = c.blocks + 2; i <= kMaxPages; ++i) EXPECT_EQ(PageTable[i], nullptr);
+    CloseGraphics();
+    EXPECT_EQ(pc::CurrentVideoMode(), pc::kModeText);
+    EXPECT_EQ(PageCount, 1);
+    EXPECT_EQ(pc::HeapFree(), free_before);
+    for (int i = 2; i <= kMaxPages; ++i) EXPECT_EQ(PageTable[i], nullptr);
+  }
+}
+
+TEST(Video, ActivePageFollowsThePageTable) {
+  test::FreshMachine();
+  InitVideo();
+  InitGraphics(2);
+  SetActivePage(2);
+  EXPECT_EQ(ActiveSegment, PageTable[2]);
+  EXPECT_EQ(ActiveOffset, 0);
+  uint8_t* page2 = PageTable[2];
+  CloseGraphics();
+  EXPECT_EQ(ActiveSegment, page2);  // left as it was, like the table entry it came from
+}
+
+TEST(Video, NoHeapForAPageEndsWithError203InTextMode) {
+  test::FreshMachine(64003);
+  testing::internal::CaptureStderr();
+  int code = test::RunHeadless([](pc::HeadlessFrontend&) {},
+                               [] {
+                                 InitVideo();
+                                 InitGraphics(2);
+                               });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 203);
+  EXPECT_EQ(err, "Runtime error 203 at 0002:0010.\n");
+  EXPECT_EQ(pc::CurrentVideoMode(), pc::kModeText);
+}
+
+TEST(Video, PageCopiesAreWholeForEveryProcessorClass) {
+  InitVideo();
+  EXPECT_EQ(CpuClass, 6);  // a protected-mode 80486 or later
+  std::vector<uint8_t> from(64000), to(64000);
+  for (int i = 0; i < 64000; ++i) from[i] = static_cast<uint8_t>(i * 31 + 7);
+  for (uint8_t cls : {0, 3, 4, 6}) {
+    CpuClass = cls;
+    std::fill(to.begin(), to.end(), 0);
+    CopyScreen(from.data(), to.data());
+    EXPECT_EQ(to, from) << int(cls);
+  }
+  InitVideo();
+}
+
+TEST(Video, MoveDwordsLeavesTheTrailingBytes) {
+  uint8_t from[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  uint8_t to[11] = {};
+  MoveDwords(from, to, 11);
+  const uint8_t want[11] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(to, want, 11), 0);
+}
+
+TEST(Video, DefaultPaletteStartsWithTheTextColours) {
+  const uint8_t want[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42}, {42, 0, 0},   {42, 0, 42},
+                               {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                               {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  for (int i = 0; i < 16; ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(DefaultPalette[i * 3 + c], want[i][c]) << i;
+  for (uint8_t v : DefaultPalette) EXPECT_LE(v, 63);
+}
+
+}  // namespace
+}  // namespace wave

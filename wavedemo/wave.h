@@ -1,0 +1,67 @@
+// The wave background: a 320 x 200 picture in one page redrawn into another
+// every frame, each row rotated by the horizontal scroll and, in the waved
+// mode, by a cosine table indexed by row plus a phase that moves each frame.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "wavedemo/registry.h"
+
+namespace wave {
+
+enum class DrawMode : uint8_t { PlainCopy = 0, Scrolled = 1, Waved = 2, Hooked = 3 };
+
+constexpr uint16_t MaxPeriod = 100;
+
+// Called per row in the Hooked mode with the two row addresses and the row index.
+using RowHookProc = void (*)(const uint8_t* source, uint8_t* dest, int32_t row);
+extern RowHookProc RowHook;
+void IgnoreRow(const uint8_t* source, uint8_t* dest, int32_t row);
+// Unit start-up: RowHook := IgnoreRow.
+void InitWave();
+
+void CopyRow(const uint8_t* source, uint8_t* dest, uint16_t count);
+// dest[k] = source[(k + offset) mod count]: the content moves left by offset.
+void RotateRow(const uint8_t* source, uint8_t* dest, uint16_t offset, uint16_t count);
+
+class WaveBackground : public BaseObject {
+ public:
+  // Creates an instance of T on the heap and builds its wave through the
+  // virtual SetWave, so a descendant's SetWave is the one used.
+  template <class T = WaveBackground>
+  static T* Init(int16_t period, uint16_t amplitude) {
+    T* object = new T();
+    object->SetWave(period, amplitude);
+    return object;
+  }
+
+  // Stores the wave's shape (period capped to 1..100) and rebuilds Offsets.
+  virtual void SetWave(int16_t period, uint16_t amplitude);
+  // Draws one frame from the source page into the destination page.
+  virtual void Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode);
+  // End-of-frame hook for descendants.
+  virtual void AfterDraw() {}
+  // Phase := (Phase + 1) mod Period.
+  virtual void StepPhase();
+
+  // A column moved into 0 .. Width - 1 by one correction of Width.
+  int16_t WrapColumn(int16_t v) const;
+
+  uint16_t Phase = 0;
+  int16_t SourceX = 0;
+  int16_t SourceY = 0;
+  int16_t DestX = 0;
+  int16_t DestY = 0;
+  int16_t Width = 320;
+  int16_t Height = 200;
+  uint16_t ScrollY = 0;
+  uint16_t ScrollX = 0;
+  uint16_t Period = 1;
+  uint16_t Amplitude = 0;
+  std::array<int16_t, MaxPeriod> Offsets{};
+
+ protected:
+  WaveBackground() = default;
+};
+
+}  // namespace wave
