@@ -1,0 +1,402 @@
+#!/usr/bin/env python3
+"""Draws zenth.v, the logo that logoview shows: a 768-byte palette (256
+entries of 6-bit red, green, blue) followed by 320 x 200 pixels, top row first.
+
+logoview rotates the colour table by one entry per pass of its loop: after
+pass n, entry k (1..253) holds file colour 2 + ((k - 2 + n) mod 253), entry
+254 the same as entry 1, entry 255 file colour 0, and entry 0 never changes.
+So the picture is planned on a ring of 253 colours R[0..252], where file
+entry 2 + q holds R[q], file entry 1 holds R[252] (it stands where R[252]
+will be after every pass) and entry 254 is a second name for entry 1.
+A pixel drawn at ring position q shows R[(q + n) mod 253] after pass n: the
+colours move towards lower positions, so the fills are laid out with the
+position growing downwards and the colours flow upwards.
+
+Colour 0 (black) and colour 255 (black in the file, and file colour 0 once
+the loop runs) never change; they draw the outlines, the extrusion's edges,
+and the ordered dither that keeps the background darker than the letters
+whatever the phase of the flow.
+
+Usage: make_logo.py OUT.v [--preview OUT.ppm [--pass N] [--scale S]]
+Deterministic: the only randomness is a generator with a fixed seed.
+"""
+
+import math
+import random
+import sys
+
+W, H = 320, 200
+ASPECT = 1.2  # a pixel is 1.2 times taller than wide on the 4:3 screen
+RING = 253
+
+# -- the palette ------------------------------------------------------------
+
+# Key colours around the ring (position, (r, g, b) in 0..63). Brightness
+# rises and falls twice around it, so flowing bands read as light moving
+# over the letters: ice blue to white, gold and fire down to wine, then
+# teal and mint up to a pale glow, rose and violet down to night blue.
+RING_KEYS = [
+    (0, (3, 1, 12)),
+    (18, (6, 10, 34)),
+    (38, (14, 34, 58)),
+    (54, (40, 56, 63)),
+    (62, (60, 62, 60)),
+    (72, (63, 54, 24)),
+    (88, (62, 34, 6)),
+    (104, (48, 12, 4)),
+    (120, (26, 3, 12)),
+    (132, (10, 4, 16)),
+    (146, (3, 16, 24)),
+    (164, (6, 40, 40)),
+    (180, (30, 60, 46)),
+    (190, (56, 63, 56)),
+    (200, (63, 46, 56)),
+    (216, (52, 20, 48)),
+    (234, (24, 6, 36)),
+    (253, (3, 1, 12)),
+]
+
+
+def smooth(t):
+    return t * t * (3 - 2 * t)
+
+
+def ring_colours():
+    out = []
+    for q in range(RING):
+        for (p0, c0), (p1, c1) in zip(RING_KEYS, RING_KEYS[1:]):
+            if p0 <= q < p1:
+                t = smooth((q - p0) / (p1 - p0))
+                out.append(tuple(round(a + (b - a) * t) for a, b in zip(c0, c1)))
+                break
+    return out
+
+
+def file_palette():
+    ring = ring_colours()
+    pal = [(0, 0, 0)] * 256
+    for q in range(RING):
+        pal[2 + q] = ring[q]
+    pal[1] = ring[RING - 1]
+    pal[255] = (0, 0, 0)
+    return pal
+
+
+def entry_for(q, x, y):
+    """The colour number that draws ring position q at pixel (x, y)."""
+    q %= RING
+    if q == RING - 1:
+        return 254 if (x + y) & 1 else 1  # the two names of R[252]
+    return 2 + q
+
+
+# -- shapes -------------------------------------------------------------------
+
+def chamfer(poly, cut):
+    """Cuts every convex corner of a clockwise polygon (y down) by `cut`."""
+    out = []
+    n = len(poly)
+    for i in range(n):
+        px, py = poly[i - 1]
+        cx, cy = poly[i]
+        nx, ny = poly[(i + 1) % n]
+        cross = (cx - px) * (ny - cy) - (cy - py) * (nx - cx)
+        if cross <= 0:
+            out.append((cx, cy))
+            continue
+        for ox, oy in ((px, py), (nx, ny)):
+            d = math.hypot(ox - cx, oy - cy)
+            t = min(cut, d / 2.5) / d
+            out.append((cx + (ox - cx) * t, cy + (oy - cy) * t))
+        # keep the order: the point towards the previous vertex first
+    return out
+
+
+def glyphs(w, h, t):
+    """The letters z, e, n, t, h as clockwise polygons in a w x h box."""
+    m = h / 2
+    bar = t * 0.9
+    z = [(0, 0), (w, 0), (w, t), (t * 1.35, h - t), (w, h - t), (w, h), (0, h),
+         (0, h - t), (w - t * 1.35, t), (0, t)]
+    e = [(0, 0), (w, 0), (w, t), (t, t), (t, m - bar / 2), (w - 7, m - bar / 2),
+         (w - 7, m + bar / 2), (t, m + bar / 2), (t, h - t), (w, h - t), (w, h), (0, h)]
+    n = [(0, 0), (t + 3, 0), (w - t, h * 0.58), (w - t, 0), (w, 0), (w, h),
+         (w - t - 3, h), (t, h * 0.42), (t, h), (0, h)]
+    tt = [(0, 0), (w, 0), (w, t), (w / 2 + t / 2, t), (w / 2 + t / 2, h),
+          (w / 2 - t / 2, h), (w / 2 - t / 2, t), (0, t)]
+    hh = [(0, 0), (t, 0), (t, m - bar / 2), (w - t, m - bar / 2), (w - t, 0), (w, 0),
+          (w, h), (w - t, h), (w - t, m + bar / 2), (t, m + bar / 2), (t, h), (0, h)]
+    return [z, e, n, tt, hh]
+
+
+def inside(poly, x, y):
+    hit = False
+    n = len(poly)
+    for i in range(n):
+        x0, y0 = poly[i - 1]
+        x1, y1 = poly[i]
+        if (y0 > y) != (y1 > y):
+            if x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+                hit = not hit
+    return hit
+
+
+def raster(polys):
+    """Coverage of the polygons (display units) at pixel centres, 0..4 of 4 samples."""
+    cov = [[0] * W for _ in range(H)]
+    boxes = []
+    for p in polys:
+        xs = [a for a, _ in p]
+        ys = [b for _, b in p]
+        boxes.append((min(xs), max(xs), min(ys), max(ys), p))
+    for y in range(H):
+        for x in range(W):
+            c = 0
+            for sx, sy in ((0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)):
+                dx, dy = x + sx, (y + sy) * ASPECT
+                for x0, x1, y0, y1, p in boxes:
+                    if x0 <= dx <= x1 and y0 <= dy <= y1 and inside(p, dx, dy):
+                        c += 1
+                        break
+            cov[y][x] = c
+    return cov
+
+
+def dilate(mask, radius):
+    """Pixels within `radius` display units of the mask."""
+    offs = [(dx, dy) for dy in range(-int(radius / ASPECT) - 1, int(radius / ASPECT) + 2)
+            for dx in range(-int(radius) - 1, int(radius) + 2)
+            if math.hypot(dx, dy * ASPECT) <= radius]
+    out = [[False] * W for _ in range(H)]
+    for y in range(H):
+        row = mask[y]
+        for x in range(W):
+            if row[x]:
+                for dx, dy in offs:
+                    xx, yy = x + dx, y + dy
+                    if 0 <= xx < W and 0 <= yy < H:
+                        out[yy][xx] = True
+    return out
+
+
+def shift(mask, dx, dy):
+    out = [[False] * W for _ in range(H)]
+    for y in range(H):
+        for x in range(W):
+            xx, yy = x - dx, y - dy
+            if 0 <= xx < W and 0 <= yy < H and mask[yy][xx]:
+                out[y][x] = True
+    return out
+
+
+BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+
+
+# -- a small font for the signature --------------------------------------------
+
+SIG_FONT = {
+    "m": ["     ", "     ", "## # ", "# # #", "# # #", "# # #", "#   #"],
+    "n": ["    ", "    ", "### ", "#  #", "#  #", "#  #", "#  #"],
+    "e": ["    ", "    ", " ## ", "#  #", "####", "#   ", " ###"],
+    "o": ["    ", "    ", " ## ", "#  #", "#  #", "#  #", " ## "],
+    "i": ["#", " ", "#", "#", "#", "#", "#"],
+    "c": ["   ", "   ", " ##", "#  ", "#  ", "#  ", " ##"],
+    "/": ["    #", "   # ", "   # ", "  #  ", " #   ", " #   ", "#    "],
+    "z": ["    ", "    ", "####", "  # ", " #  ", "#   ", "####"],
+    "t": [" #  ", " #  ", "### ", " #  ", " #  ", " #  ", "  ##"],
+    "h": ["#   ", "#   ", "### ", "#  #", "#  #", "#  #", "#  #"],
+    " ": ["  ", "  ", "  ", "  ", "  ", "  ", "  "],
+    "'": ["#", "#", " ", " ", " ", " ", " "],
+    "9": [" ## ", "#  #", "#  #", " ###", "   #", "   #", " ## "],
+    "5": ["####", "#   ", "### ", "   #", "   #", "#  #", " ## "],
+}
+
+
+def text_mask(text, x0, y0):
+    pts = []
+    x = x0
+    for ch in text:
+        rows = SIG_FONT[ch]
+        for j, row in enumerate(rows):
+            for i, c in enumerate(row):
+                if c == "#":
+                    pts.append((x + i, y0 + j))
+        x += len(rows[0]) + 1
+    return pts, x - x0 - 1
+
+
+# -- the picture -----------------------------------------------------------------
+
+def draw():
+    rnd = random.Random(1995)
+    pix = [[0] * W for _ in range(H)]
+
+    # Letters: 5 boxes of 50 x 102 display units, sheared to lean right.
+    lw, lh, stroke, gap = 47, 100, 18, 7
+    top = 56
+    shear = 0.2
+    total = 5 * lw + 4 * gap + lh * shear
+    left = (W - total) / 2 + lh * shear
+    polys = []
+    for i, g in enumerate(glyphs(lw, lh, stroke)):
+        g = chamfer(g, 7)
+        ox = left + i * (lw + gap)
+        polys.append([(ox + x - (y - lh / 2) * shear - lh * shear / 2, top + y) for x, y in g])
+    cov = raster(polys)
+    body = [[c >= 2 for c in row] for row in cov]
+
+    # Extrusion towards the lower right, then the outline around all of it.
+    depth = 7
+    extr = [[False] * W for _ in range(H)]
+    extr_d = [[0] * W for _ in range(H)]
+    for d in range(depth, 0, -1):
+        m = shift(body, d, d)
+        for y in range(H):
+            for x in range(W):
+                if m[y][x]:
+                    extr[y][x] = True
+                    extr_d[y][x] = d
+    solid = [[body[y][x] or extr[y][x] for x in range(W)] for y in range(H)]
+    outline = dilate(solid, 2.6)
+    glow = dilate(solid, 11.0)
+
+    # Distance inside the letters from their top-left edges, for the shading
+    # of the bevel that faces away from the light.
+    def edge_dir(x, y, dx, dy, n):
+        for k in range(1, n + 1):
+            xx, yy = x + dx * k, y + dy * k
+            if not (0 <= xx < W and 0 <= yy < H) or not body[yy][xx]:
+                return k
+        return n + 1
+
+    cx, cy = W / 2, (top + lh / 2) / ASPECT
+    for y in range(H):
+        for x in range(W):
+            b = BAYER4[y & 3][x & 3]
+            dx, dy = x - cx, (y - cy) * ASPECT
+            r = math.hypot(dx, dy)
+            if body[y][x]:
+                # Bands across the letters, rising, with a slight tilt.
+                q = 70 + y * 2.1 - x * 0.22
+                # Facets: the lower and right inner edges are darker (dither),
+                # the upper and left carry a band of light (the ring's bright
+                # part sits a quarter ring ahead).
+                down = edge_dir(x, y, 1, 1, 3)
+                upl = edge_dir(x, y, -1, -1, 2)
+                if down == 1 or (down == 2 and b < 6):
+                    pix[y][x] = 0
+                    continue
+                if upl <= 2:
+                    q += 30
+                pix[y][x] = entry_for(int(q), x, y)
+            elif extr[y][x]:
+                # The sides carry the face's bands, a little further on in
+                # the ring, darkened by black lines on every other row.
+                d = extr_d[y][x]
+                q = 70 + (y - d) * 2.1 - (x - d) * 0.22 + 24 + d * 2
+                pix[y][x] = entry_for(int(q), x, y) if (y & 1) == 0 or b < 4 else 0
+            elif outline[y][x]:
+                pix[y][x] = 0 if (x + y) % 5 else 255
+            else:
+                # Background: wavy raster bars on every other row, rising
+                # faster than the letters' bands, faded out towards the
+                # corners by an ordered dither; a dark moat round the logo.
+                q = y * 1.15 + 9 * math.sin(x / 23 + y / 37) + 5 * math.sin(x / 9.0 - y / 17)
+                edge = min(1.0, math.hypot(dx / (W * 0.62), (y - cy) / (H * 0.62)))
+                keep = 16 - 13 * edge ** 1.5
+                if (y & 1) and b < keep and not glow[y][x]:
+                    pix[y][x] = entry_for(int(q), x, y)
+                else:
+                    pix[y][x] = 0
+
+    # The signature, bottom right, in double-width pixels: the two halves of
+    # each font pixel sit half a brightness wave apart on the ring, so one of
+    # them is light whatever the phase. A black shadow keeps it apart.
+    pts, width = text_mask("mnm/zenth", 0, 0)
+    pts = [(2 * px + k, py) for px, py in pts for k in (0, 1)]
+    sx, sy = W - 2 * width - 6, H - 11
+    for px, py in pts:
+        for ox, oy in ((1, 0), (0, 1), (1, 1), (-1, 0), (0, -1), (2, 1)):
+            xx, yy = sx + px + ox, sy + py + oy
+            if 0 <= xx < W and 0 <= yy < H:
+                pix[yy][xx] = 0
+    for px, py in pts:
+        pix[sy + py][sx + px] = entry_for(50 + px // 2 + (px & 1) * 64, px, py)
+
+    # Make sure every colour of the ring is somewhere: a few specks in the
+    # background for any that the drawing missed.
+    used = {v for row in pix for v in row}
+    for q in range(RING):
+        e = 2 + q if q < RING - 1 else 1
+        for want in ([e] if q < RING - 1 else [1, 254]):
+            if want in used:
+                continue
+            for _ in range(10000):
+                x, y = rnd.randrange(W), rnd.randrange(H)
+                if pix[y][x] == 0 and not glow[y][x]:
+                    pix[y][x] = want
+                    break
+    return pix
+
+
+def write_logo(path, pal, pix):
+    data = bytearray()
+    for r, g, b in pal:
+        data += bytes((r, g, b))
+    for row in pix:
+        data += bytes(row)
+    assert len(data) == 768 + W * H
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def palette_after(pal, n):
+    """The DAC after n passes of the colour loop (n = 0: as loaded)."""
+    if n == 0:
+        return list(pal)
+    out = list(pal)
+    for k in range(1, 254):
+        out[k] = pal[2 + (k - 1 + n - 1) % RING]
+    out[254] = out[1]
+    out[255] = pal[0]
+    return out
+
+
+def write_preview(path, pal, pix, n, scale):
+    dac = palette_after(pal, n)
+    sy = round(scale * ASPECT)
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (W * scale, H * sy))
+        for row in pix:
+            line = bytearray()
+            for v in row:
+                r, g, b = dac[v]
+                line += bytes(((r << 2) | (r >> 4), (g << 2) | (g >> 4), (b << 2) | (b >> 4))) * scale
+            f.write(bytes(line) * sy)
+
+
+def main(argv):
+    if not argv:
+        sys.exit(__doc__)
+    out = argv[0]
+    preview, n, scale = None, 0, 1
+    args = argv[1:]
+    while args:
+        opt = args.pop(0)
+        if opt == "--preview":
+            preview = args.pop(0)
+        elif opt == "--pass":
+            n = int(args.pop(0))
+        elif opt == "--scale":
+            scale = int(args.pop(0))
+        else:
+            sys.exit("unknown option " + opt)
+    pal = file_palette()
+    pix = draw()
+    write_logo(out, pal, pix)
+    if preview:
+        write_preview(preview, pal, pix, n, scale)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,119 @@
+#include "logoview/logo_viewer.h"
+
+#include <array>
+
+#include "logoview/console_keys.h"
+#include "platform/exit_chain.h"
+#include "platform/machine.h"
+#include "platform/tty.h"
+#include "platform/vga.h"
+
+namespace logo {
+namespace {
+
+// Places reported by the run-time error line, one per file step.
+constexpr uint16_t kCodeSegment = 0x0000;
+constexpr uint16_t kPlaceOpen = 0x0031;
+constexpr uint16_t kPlacePalette = 0x004B;
+constexpr uint16_t kPlacePicture = 0x00C4;
+constexpr uint16_t kPlaceClose = 0x00E9;
+
+constexpr uint16_t kDacReadIndex = 0x3C7;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+
+// The normal text colour, taken from the cell under the cursor at start.
+uint8_t g_credit_attr = pc::kNormalAttr;
+bool g_ending = false;
+
+void CheckFile(int code, uint16_t place) {
+  if (code != pc::dos::kOk) pc::RunError(code, kCodeSegment, place);
+}
+
+// Copies DAC entry `from` into entry `to` through the ports.
+void CopyDacEntry(uint8_t from, uint8_t to) {
+  pc::OutPort(kDacReadIndex, from);
+  uint8_t red = pc::InPort(kDacData);
+  uint8_t green = pc::InPort(kDacData);
+  uint8_t blue = pc::InPort(kDacData);
+  pc::OutPort(kDacWriteIndex, to);
+  pc::OutPort(kDacData, red);
+  pc::OutPort(kDacData, green);
+  pc::OutPort(kDacData, blue);
+}
+
+// A closed window (or a signal) ends the program the normal way: text
+// mode, the credit line, exit code 0.
+void OnQuit(int) {
+  if (!g_ending) EndInTextMode();
+}
+
+}  // namespace
+
+void SetLogoPalette(const uint8_t* palette) {
+  for (int i = 0; i < 256; ++i) {
+    pc::OutPort(kDacWriteIndex, static_cast<uint8_t>(i));
+    pc::OutPort(kDacData, palette[3 * i]);
+    pc::OutPort(kDacData, palette[3 * i + 1]);
+    pc::OutPort(kDacData, palette[3 * i + 2]);
+  }
+}
+
+void ShowLogoPicture(pc::dos::File& file) {
+  static std::array<uint8_t, kPictureBytes> buffer;
+  pc::dos::ReadExact(file, buffer.data(), buffer.size(), kPlacePicture);
+  std::copy(buffer.begin(), buffer.end(), pc::VideoMemory());
+}
+
+void RippleStep(uint16_t& i) {
+  CopyDacEntry(static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i));
+  if (i == 255) {
+    CopyDacEntry(1, 254);
+    i = 0;
+  }
+}
+
+void PaletteRipple() {
+  uint16_t i = 1;
+  uint16_t delay = 0;
+  for (;;) {
+    RippleStep(i);
+    if (++delay == kStepsPerRetrace) {
+      delay = 0;
+      pc::WaitRetrace();
+    }
+    if (KeyPressed()) return;
+    ++i;
+  }
+}
+
+void EndInTextMode() {
+  g_ending = true;
+  pc::SetVideoMode(pc::kModeText);
+  pc::TtyWrite(std::string(kCreditLine) + "\r\n", g_credit_attr);
+  if (BreakPending()) BreakProgram();
+  pc::Halt(0);
+}
+
+void RunLogoViewer() {
+  pc::Machine& m = pc::M();
+  g_credit_attr = m.text.At(m.text.cursor.row, m.text.cursor.col).attr & 0x7F;
+  g_ending = false;
+  ResetKeys();
+  m.on_quit = OnQuit;
+
+  pc::SetVideoMode(pc::kModeGfx);
+  pc::dos::File file;
+  CheckFile(file.Open(kLogoFile, pc::dos::kReadWrite), kPlaceOpen);
+  std::array<uint8_t, kPaletteBytes> palette;
+  pc::dos::ReadExact(file, palette.data(), palette.size(), kPlacePalette);
+  SetLogoPalette(palette.data());
+  ShowLogoPicture(file);
+  CheckFile(file.Close(), kPlaceClose);
+
+  ReadKey();
+  PaletteRipple();
+  EndInTextMode();
+}
+
+}  // namespace logo

@@ -1,0 +1,47 @@
+// The zenth.v that the build draws: its layout and the properties the
+// colour flow needs from it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "logoview/logo_viewer.h"
+
+namespace logo {
+namespace {
+
+std::vector<uint8_t> Load() {
+  std::ifstream f(LOGO_FILE, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+TEST(LogoFile, HasTheLayoutAndSixBitColours) {
+  auto b = Load();
+  ASSERT_EQ(b.size(), size_t(kPaletteBytes + kPictureBytes));
+  for (int n = 0; n < kPaletteBytes; ++n) EXPECT_LE(b[n], 63) << n;
+}
+
+TEST(LogoFile, EveryFlowingColourIsInThePicture) {
+  auto b = Load();
+  ASSERT_EQ(b.size(), size_t(kPaletteBytes + kPictureBytes));
+  std::array<int, 256> count{};
+  for (int n = kPaletteBytes; n < int(b.size()); ++n) ++count[b[n]];
+  for (int c = 1; c <= 254; ++c) EXPECT_GT(count[c], 0) << "colour " << c;
+}
+
+TEST(LogoFile, FlowIsSeamlessFromTheFirstStep) {
+  // Entry 1 stands where the last colour of the ring will be after every
+  // pass, and entry 254 repeats entry 1; colour 0 and the colour that
+  // entry 255 takes (colour 0) are black, the fixed outline colour.
+  auto b = Load();
+  ASSERT_EQ(b.size(), size_t(kPaletteBytes + kPictureBytes));
+  auto entry = [&](int n) { return std::array<uint8_t, 3>{b[3 * n], b[3 * n + 1], b[3 * n + 2]}; };
+  EXPECT_EQ(entry(1), entry(254));
+  EXPECT_EQ(entry(0), (std::array<uint8_t, 3>{0, 0, 0}));
+  EXPECT_EQ(entry(255), entry(0));
+}
+
+}  // namespace
+}  // namespace logo
