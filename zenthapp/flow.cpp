@@ -2,6 +2,7 @@
 
 #include "platform/exit_chain.h"
 #include "zenthapp/console.h"
+#include "zenthapp/form.h"
 #include "zenthapp/menu.h"
 #include "zenthapp/pause.h"
 #include "zenthapp/screens/screens.h"
@@ -41,8 +42,8 @@ void RunFlow() {
   PausePrompt();
   for (;;) {
     switch (MainMenu()) {
-      case 1: break;
-      case 2: break;
+      case 1: RunArtistForm(); break;
+      case 2: RunCourierForm(); break;
       case 3: InfoScreen(); break;
       default: ExitScreen();
     }
