@@ -1,0 +1,114 @@
+#include "platform/png.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+
+#include "platform/vga_font.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WritePng, RoundTripsThroughLibpng) {
+  const int w = 5, h = 3;
+  std::vector<uint8_t> rgb(w * h * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 17);
+  const std::string path = (fs::temp_directory_path() / "zpng_roundtrip.png").string();
+  ASSERT_TRUE(WritePng(path, w, h, rgb));
+  EXPECT_FALSE(fs::exists(path + ".part"));
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str()));
+  img.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> back(PNG_IMAGE_SIZE(img));
+  ASSERT_TRUE(png_image_finish_read(&img, nullptr, back.data(), 0, nullptr));
+  EXPECT_EQ(img.width, 5u);
+  EXPECT_EQ(img.height, 3u);
+  EXPECT_EQ(back, rgb);
+  fs::remove(path);
+}
+
+TEST(WritePng, RefusesBadInputAndUnwritablePlaces) {
+  std::vector<uint8_t> rgb(12);
+  EXPECT_FALSE(WritePng("/nonexistent-dir/x.png", 2, 2, rgb));
+  EXPECT_FALSE(WritePng((fs::temp_directory_path() / "zpng_bad.png").string(), 3, 2, rgb));  // size mismatch
+  EXPECT_FALSE(WritePng((fs::temp_directory_path() / "zpng_bad.png").string(), 0, 0, {}));
+  EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "zpng_bad.png"));
+}
+
+uint32_t Px(const std::vector<uint8_t>& rgb, int w, int x, int y) {
+  const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+  return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+}
+
+// The ninth dot column copies the eighth only for the line characters
+// 0xC0-0xDF, so that horizontal lines join and letters keep their gap.
+TEST(RenderTextScreen, NinthColumnRule) {
+  TextScreen t;
+  const uint8_t chars[] = {0xC4, 0xDB, 0xBF, 0xE0, 0xDF};
+  for (int i = 0; i < 5; ++i) t.Put(1, i + 1, chars[i], MakeAttr(14, 1));
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  RenderTextScreen(t, rgb, w, h);
+  ASSERT_EQ(w, 720);
+  ASSERT_EQ(h, 400);
+  const uint32_t yellow = 0xFFFF55, blue = 0x0000AA;
+  for (int i = 0; i < 5; ++i) {
+    const uint8_t ch = chars[i];
+    for (int y = 0; y < 16; ++y) {
+      const bool eighth = kFont8x16[ch][y] & 1;
+      const bool copies = ch >= 0xC0 && ch <= 0xDF;
+      EXPECT_EQ(Px(rgb, w, i * 9 + 7, y), eighth ? yellow : blue);
+      EXPECT_EQ(Px(rgb, w, i * 9 + 8, y), (copies && eighth) ? yellow : blue) << std::hex << int(ch) << " line " << y;
+    }
+  }
+  RenderTextScreen(t, rgb, w, h, CellWidth::kEight);
+  EXPECT_EQ(w, 640);
+}
+
+TEST(DrawTextScreen, CursorShapesInTheCellsForeground) {
+  TextScreen t;
+  t.Put(2, 3, ' ', MakeAttr(12, 0));
+  t.cursor = {2, 3, true, CursorShape::kUnderline};
+  std::vector<uint32_t> px(720 * 400);
+  struct Case {
+    CursorShape shape;
+    bool visible, draw;
+    int first_line;  // first cursor scan line, 16 for none
+  } cases[] = {{CursorShape::kUnderline, true, true, 14},
+               {CursorShape::kHalfBlock, true, true, 8},
+               {CursorShape::kUnderline, false, true, 16},
+               {CursorShape::kUnderline, true, false, 16}};
+  for (const Case& c : cases) {
+    t.cursor.shape = c.shape;
+    t.cursor.visible = c.visible;
+    DrawTextScreen(t, CellWidth::kNine, c.draw, px.data(), 720);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 9; ++x)
+        ASSERT_EQ(px[(16 + y) * 720 + 18 + x], y >= c.first_line ? 0xFF5555u : 0u) << y << "," << x;
+  }
+}
+
+TEST(RenderGfxScreen, ThroughTheDacScaledToEightBits) {
+  std::vector<uint8_t> vram(kGfxBytes, 0);
+  vram[0] = 1;
+  vram[kGfxBytes - 1] = 255;
+  Dac dac;
+  dac.SetWriteIndex(1);
+  for (uint8_t v : {63, 0, 21}) dac.WriteData(v);
+  dac.SetWriteIndex(255);
+  for (uint8_t v : {1, 62, 42}) dac.WriteData(v);
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  RenderGfxScreen(vram.data(), dac, rgb, w, h);
+  ASSERT_EQ(w * h * 3, static_cast<int>(rgb.size()));
+  EXPECT_EQ(Px(rgb, w, 0, 0), 0xFF0055u);
+  EXPECT_EQ(Px(rgb, w, 1, 0), 0u);
+  EXPECT_EQ(Px(rgb, w, 319, 199), (4u << 16) | (251u << 8) | 170u);
+}
+
+}  // namespace
+}  // namespace pc

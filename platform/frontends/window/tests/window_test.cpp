@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/frontends/window/window.h"
+#include "platform/exit_chain.h"
+#include "platform/png.h"
+#include "platform/tty.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tests open their windows on SDL's dummy video driver unless told otherwise.
+const bool kDummyDriver = setenv("SDL_VIDEODRIVER", "dummy", 0) == 0;
+
+SDL_Event KeyEvent(Uint32 type, SDL_Scancode sc, Uint16 mod = KMOD_NONE, SDL_Keycode sym = SDLK_UNKNOWN) {
+  SDL_Event ev{};
+  ev.type = type;
+  ev.key.type = type;
+  ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  ev.key.keysym.scancode = sc;
+  ev.key.keysym.sym = sym != SDLK_UNKNOWN ? sym : SDL_GetKeyFromScancode(sc);
+  ev.key.keysym.mod = mod;
+  return ev;
+}
+
+SDL_Event Text(const char* utf8) {
+  SDL_Event ev{};
+  ev.type = SDL_TEXTINPUT;
+  SDL_strlcpy(ev.text.text, utf8, sizeof ev.text.text);
+  return ev;
+}
+
+class Window : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kDummyDriver);
+    ResetMachine();
+    fe = std::make_unique<WindowFrontend>("window test");
+    M().frontend = fe.get();
+  }
+  void TearDown() override {
+    M().frontend = nullptr;
+    fe.reset();
+  }
+  // Hands the events to the front end as SDL would in one pump.
+  void Feed(std::initializer_list<SDL_Event> events) {
+    for (SDL_Event ev : events) SDL_PushEvent(&ev);
+    fe->Pump(0);
+  }
+  std::vector<BiosKey> Keys() { return {M().keys.begin(), M().keys.end()}; }
+
+  std::unique_ptr<WindowFrontend> fe;
+};
+
+TEST_F(Window, SetsADefaultQuitHandlerOnlyWhenNoneIsSet) {
+  ASSERT_TRUE(M().on_quit);
+  int got = 0;
+  ResetMachine();
+  M().on_quit = [&](int sig) { got = sig; };
+  WindowFrontend second("second");
+  M().on_quit(5);
+  EXPECT_EQ(got, 5);
+}
+
+TEST_F(Window, ClosingTheWindowAsksTheProgramToQuit) {
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = SDL_WINDOWEVENT_CLOSE;
+  fe->HandleEvent(ev);
+  EXPECT_EQ(M().quit_signal, SIGTERM);
+  M().quit_signal = 0;
+  ev.type = SDL_QUIT;
+  fe->HandleEvent(ev);
+  EXPECT_EQ(M().quit_signal, SIGTERM);
+}
+
+TEST_F(Window, DefaultQuitEndsTheProgramWithCodeZero) {
+  ResetMachine();
+  auto owned = std::make_unique<WindowFrontend>("quit");
+  WindowFrontend* w = owned.get();
+  testing::internal::CaptureStdout();
+  int code = RunProgram(std::move(owned), [w] {
+    SDL_Event ev{};
+    ev.type = SDL_QUIT;
+    SDL_PushEvent(&ev);
+    for (;;) WaitKey();
+    (void)w;
+  });
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+}
+
+// Present draws only when something the window shows has changed.
+TEST_F(Window, PresentDrawsOnlyOnChange) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  // The cursor stays hidden until the last text case, so that its blink
+  // draws nothing in between.
+  const Case text_cases[] = {
+      {"a cell", [] { M().text.Put(3, 4, 'x', 0x1F); }},
+      {"the cursor moves", [] { M().text.cursor.col += 1; }},
+      {"the cursor shape", [] { M().text.cursor.shape = CursorShape::kHalfBlock; }},
+      {"the cursor shows", [] { M().text.cursor.visible = true; }},
+  };
+  const Case gfx_cases[] = {
+      {"one pixel", [] { M().vga.vram[12345] ^= 1; }},
+      {"a DAC entry", [] { OutPort(0x3C8, 7), OutPort(0x3C9, 1), OutPort(0x3C9, 2), OutPort(0x3C9, 3); }},
+      {"the whole DAC", [] {
+         uint8_t pal[768] = {};
+         M().vga.dac.Load(pal);
+       }},
+  };
+  auto check = [&](const Case& c) {
+    fe->Present();
+    const uint64_t before = fe->redraws();
+    fe->Present();
+    EXPECT_EQ(fe->redraws(), before) << c.name << ": nothing changed";
+    c.change();
+    fe->Present();
+    EXPECT_EQ(fe->redraws(), before + 1) << c.name;
+  };
+  M().text.cursor.visible = false;
+  for (const Case& c : text_cases) check(c);
+  const uint64_t before_mode = fe->redraws();
+  SetVideoMode(kModeGfx);
+  fe->Present();
+  EXPECT_EQ(fe->redraws(), before_mode + 1) << "mode change";
+  for (const Case& c : gfx_cases) check(c);
+}
+
+TEST_F(Window, CursorBlinkRedrawsDuringAWait) {
+  M().text.cursor.visible = true;
+  fe->Pump(0);  // the window's own events of opening
+  fe->Present();
+  const uint64_t before = fe->redraws();
+  fe->Pump(3 * WindowFrontend::kBlinkMs);
+  EXPECT_GE(fe->redraws(), before + 2);
+  M().text.cursor.visible = false;
+  fe->Present();
+  const uint64_t hidden = fe->redraws();
+  fe->Pump(3 * WindowFrontend::kBlinkMs);
+  EXPECT_EQ(fe->redraws(), hidden);
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<SDL_Event> events;
+  std::vector<BiosKey> want;
+  int bells = 0;
+};
+
+TEST_F(Window, KeyEventsBecomeBiosKeys) {
+  const KeyCase cases[] = {
+      {"a", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), Text("a"), KeyEvent(SDL_KEYUP, SDL_SCANCODE_A)}, {{'a', 0x1E}}},
+      {"Shift+a", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LSHIFT), Text("A")}, {{'A', 0x1E}}},
+      {"the layout decides the character, the key the scan code",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Y, KMOD_NONE, 'z'), Text("z")},
+       {{'z', 0x15}}},
+      {"a character from another key map", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UNKNOWN), Text("\xC3\xA9")}, {{0x82, 0}}},
+      {"text with no key (an input method)", {Text("\xC3\xBC")}, {{0x81, 0}}},
+      {"a character CP437 lacks rings the bell", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_E), Text("\xE2\x82\xAC")}, {}, 1},
+      {"Ctrl+Left", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_LCTRL)}, {{0, 115}}},
+      {"Ctrl+C", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_C, KMOD_LCTRL)}, {kCtrlC}},
+      {"Ctrl+Pause", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAUSE, KMOD_RCTRL)}, {kCtrlBreak}},
+      {"Alt+N and the text some systems send with it",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_N, KMOD_LALT), Text("n")},
+       {{0, 49}}},
+      {"AltGr typing another character", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q, KMOD_RALT), Text("@")}, {{'@', 0x10}}},
+      {"right Alt typing the key's own letter is Alt",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_N, KMOD_RALT), Text("n")},
+       {{0, 49}}},
+      {"right Alt with no text is Alt", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_N, KMOD_RALT)}, {{0, 49}}},
+      {"Alt+keypad 6 5 types A when Alt is let go",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_NONE), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_6, KMOD_LALT),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_5, KMOD_LALT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_LALT)},
+       {{'A', 0}}},
+      {"Enter, Esc, Backspace",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE)},
+       {{13, 0x1C}, {27, 1}, {8, 0x0E}}},
+      {"keypad 8 without Num Lock is Up", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_8)}, {{0, 72}}},
+      {"keypad 8 with Num Lock types 8", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_8, KMOD_NUM), Text("8")}, {{'8', 0x48}}},
+      {"Alt+Enter stays with the window",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN)},
+       {}},
+      {"key repeat gives the key again",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_DOWN), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_DOWN)},
+       {{0, 80}, {0, 80}}},
+  };
+  for (const KeyCase& c : cases) {
+    FlushKeys();
+    const uint64_t bells = fe->bells();
+    for (SDL_Event ev : c.events) SDL_PushEvent(&ev);
+    fe->Pump(0);
+    EXPECT_EQ(Keys(), c.want) << c.name;
+    EXPECT_EQ(fe->bells() - bells, static_cast<uint64_t>(c.bells)) << c.name;
+  }
+}
+
+TEST_F(Window, RawKeyboardGetsScanCodesAndTheBiosNothing) {
+  std::vector<uint8_t> bytes;
+  M().raw_keyboard = [&](uint8_t b) { bytes.push_back(b); };
+  Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE), Text(" "), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT),
+        KeyEvent(SDL_KEYUP, SDL_SCANCODE_LEFT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RCTRL, KMOD_NONE), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAUSE, KMOD_RCTRL)});
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x39, 0xE0, 0x4B, 0xE0, 0xCB, 0xB9, 0xE0, 0x1D, 0xE0, 0x46, 0xE0, 0xC6}));
+  EXPECT_TRUE(M().keys.empty());
+}
+
+TEST_F(Window, PlatformKeysNeverReachTheRawKeyboard) {
+  char dir[] = "/tmp/zwinXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  std::vector<uint8_t> bytes;
+  M().raw_keyboard = [&](uint8_t b) { bytes.push_back(b); };
+  Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12), KeyEvent(SDL_KEYUP, SDL_SCANCODE_F12),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT),
+        KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_LALT)});
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x38, 0xB8}));
+  EXPECT_TRUE(fs::exists("zenth0001.png"));
+  fs::current_path(old);
+  fs::remove_all(dir);
+}
+
+// Reads an 8-bit RGB PNG with libpng.
+bool ReadPng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+  img.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(img));
+  w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+  return png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+TEST_F(Window, ScreenshotsTakeTheNextFreeNumberAtNativeSize) {
+  char dir[] = "/tmp/zwinXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  { std::ofstream("zenth0001.png") << "taken"; }
+  std::ofstream("zenth0003.png") << "taken";
+
+  M().text.Put(1, 1, 'A', 0x1E);
+  EXPECT_EQ(fe->Screenshot(), "zenth0002.png");
+  SetVideoMode(kModeGfx);
+  for (int i = 0; i < kGfxBytes; ++i) M().vga.vram[i] = static_cast<uint8_t>(i % 7);
+  OutPort(0x3C8, 3), OutPort(0x3C9, 63), OutPort(0x3C9, 32), OutPort(0x3C9, 1);
+  EXPECT_EQ(fe->Screenshot(), "zenth0004.png");
+
+  int w = 0, h = 0;
+  std::vector<uint8_t> got, want;
+  ASSERT_TRUE(ReadPng("zenth0002.png", w, h, got));
+  EXPECT_EQ(w, 720);
+  EXPECT_EQ(h, 400);
+  ASSERT_TRUE(ReadPng("zenth0004.png", w, h, got));
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+  RenderGfxScreen(M().vga.vram.data(), M().vga.dac, want, w, h);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(got[3 * 3 + 0], 0xFF);  // pixel 3 has colour 3: 63 -> 255, 32 -> 130, 1 -> 4
+  EXPECT_EQ(got[3 * 3 + 1], 130);
+  EXPECT_EQ(got[3 * 3 + 2], 4);
+  fs::current_path(old);
+  fs::remove_all(dir);
+}
+
+TEST_F(Window, ShutdownLeavesTheTextScreenInTheTerminal) {
+  TtyWrite("first\r\n\r\n  third   \r\n", kNormalAttr);
+  M().text.Put(4, 1, 0xC9, 0x07);  // a double box corner
+  testing::internal::CaptureStdout();
+  fe->Shutdown();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\n\n  third\n\xE2\x95\x94\n");
+  fe->Present();  // harmless after the window is gone
+  fe->Pump(0);
+}
+
+TEST_F(Window, ShutdownInGraphicsModeLeavesTheTeletypeTranscript) {
+  SetVideoMode(kModeGfx);
+  M().gfx_transcript.clear();
+  TtyWrite("Picture by \x82mile\r\n", kNormalAttr);
+  TtyWrite("no line end", kNormalAttr);
+  testing::internal::CaptureStdout();
+  fe->Shutdown();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Picture by \xC3\xA9mile\nno line end\n");
+}
+
+TEST_F(Window, EmptyScreenLeavesNothing) {
+  testing::internal::CaptureStdout();
+  fe->Shutdown();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
+}  // namespace pc

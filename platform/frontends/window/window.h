@@ -1,0 +1,95 @@
+// The window front end's class, for its tests and benchmark; programs use
+// MakeWindowFrontend (window_frontend.h).
+#pragma once
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+class WindowFrontend : public Frontend {
+ public:
+  // Throws std::runtime_error when SDL cannot open the window.
+  explicit WindowFrontend(const std::string& title);
+  ~WindowFrontend() override;
+  WindowFrontend(const WindowFrontend&) = delete;
+  WindowFrontend& operator=(const WindowFrontend&) = delete;
+
+  void Present() override;
+  void Pump(int timeout_ms) override;
+  void Bell() override;
+  void Shutdown() override;
+
+  // One SDL event as the front end handles it in Pump.
+  void HandleEvent(const SDL_Event& ev);
+  // Saves the emulated screen as the next free zenthNNNN.png in the current
+  // directory; returns its name, or "" when it could not be written.
+  std::string Screenshot();
+
+  // The cursor's blink: on and off for 8 retraces each, as the VGA does.
+  static constexpr uint32_t kBlinkMs = 8 * 1000 / 70;
+  static constexpr uint32_t kFlashMs = 90;
+
+  // How often the picture was drawn and presented (for tests).
+  uint64_t redraws() const { return redraws_; }
+  uint64_t bells() const { return bells_; }
+  SDL_Window* window() const { return window_; }
+
+ private:
+  struct PendingText {
+    uint8_t scan = 0;                 // the key's scan code, given to the typed characters
+    std::optional<BiosKey> fallback;  // AltGr: the Alt key, if the layout types nothing else
+    SDL_Keycode sym = SDLK_UNKNOWN;
+  };
+
+  void Close();
+  void Redraw(bool gfx, bool blink_on, bool flash);
+  void Composite(bool flash);
+  void KeyDown(const SDL_KeyboardEvent& key);
+  void KeyUp(const SDL_KeyboardEvent& key);
+  void TextInput(const char* utf8);
+  void FlushPending();
+  void ToggleFullscreen();
+  bool BlinkOn(uint64_t now) const { return (now / kBlinkMs) % 2 == 0; }
+  // When the picture must be drawn again without a change of the machine
+  // (cursor blink, end of a bell flash); UINT64_MAX for never.
+  uint64_t NextTimedRedraw(uint64_t now) const;
+  bool TimedRedrawDue(uint64_t now) const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* screen_ = nullptr;  // the native picture, streaming
+  SDL_Texture* scaled_ = nullptr;  // integer upscale of it, a render target
+  int screen_w_ = 0, screen_h_ = 0;
+  int scaled_w_ = 0, scaled_h_ = 0;
+  bool scaling_ok_ = true;
+  bool shut_down_ = false;
+
+  // What the window shows now.
+  bool shown_valid_ = false;
+  bool shown_gfx_ = false;
+  uint64_t shown_text_gen_ = 0;
+  Cursor shown_cursor_;
+  bool shown_blink_ = false;
+  bool shown_flash_ = false;
+  uint64_t shown_dac_gen_ = 0;
+  std::vector<uint8_t> shown_vram_;
+  bool dirty_ = true;  // the window needs drawing anew (resize, expose)
+  uint64_t redraws_ = 0;
+  uint64_t bells_ = 0;
+  uint64_t flash_until_ = 0;
+
+  // Keyboard state of the BIOS path.
+  std::optional<PendingText> pending_;
+  bool drop_text_ = false;  // the last key was taken as a non-text key
+  int alt_number_ = -1;     // Alt + keypad digits being typed, -1 when none
+  std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // platform keys held down
+};
+
+}  // namespace pc

@@ -1,0 +1,25 @@
+// The window front end: one SDL2 window that plays the PC's monitor (text
+// mode 3 and graphics mode 13h, 4:3, scaled to the window) and its keyboard.
+//
+// Keys reach the program as scan code set 1 bytes through M().raw_keyboard
+// while a program has set it, otherwise as BIOS keys. Keys for the platform
+// that never reach a program: Alt+Enter toggles full screen, F12 saves the
+// emulated screen at its native size as zenthNNNN.png (the next free number)
+// in the current directory. Closing the window (or SIGINT/SIGTERM to the
+// process) sets M().quit_signal to SIGTERM (15); when the program has set
+// no M().on_quit, the front end sets one that ends it with Halt(0).
+// Shutdown() closes the window and writes the text the program leaves on
+// the screen to standard output.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+// Opens the window. Returns nullptr, with SDL's reason on standard error,
+// when no window can be opened (no display).
+std::unique_ptr<Frontend> MakeWindowFrontend(const std::string& title);
+
+}  // namespace pc

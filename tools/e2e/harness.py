@@ -1,0 +1,420 @@
+"""End-to-end tests of the pack's window programs in a real X window.
+
+The harness starts its own Xvfb (a virtual X server, Debian package xvfb) on a
+free display, runs a program in a directory of your choice with DISPLAY set,
+finds its window, types keys into it with xdotool (Debian package xdotool),
+takes the program's own F12 screenshots, and waits for the program to end.
+Xvfb and every program it started are killed when the ``with`` block ends,
+whatever happened. Python 3 standard library only.
+
+Example (a test script registered with add_test)::
+
+    import sys
+    sys.path.insert(0, "/path/to/repo/tools/e2e")
+    import harness
+
+    with harness.Display() as display:
+        app = display.start(["/path/to/pack/logoview"], cwd=workdir)
+        app.wait_window()                  # the window is mapped
+        shot = app.screenshot()            # F12: path of the new zenthNNNN.png
+        image = harness.read_png(shot)     # .width, .height, .pixel(x, y) -> (r, g, b)
+        app.key("space")                   # xdotool key names: a, Return, ctrl+Left, alt+n, F1
+        app.keydown("space"); app.keyup("space")
+        app.type("hello")                  # text, through the keyboard layout
+        result = app.wait(timeout=10)      # .code, .stdout, .stderr (text)
+        assert result.code == 0
+
+More:
+  * ``app.wait_for(predicate, timeout)`` polls any condition (a file appears,
+    a screenshot shows something) and returns its first true value;
+    ``app.screenshot_until(check, timeout)`` takes screenshots until
+    ``check(image)`` holds (the program draws on its own time).
+  * ``app.capture_window()`` grabs the window's real pixels as the user sees
+    them (scaled, with black bars), as an Image; needs ImageMagick's import.
+  * ``app.close()`` asks the window to close as a window manager's close
+    button does (WM_DELETE_WINDOW); ``app.terminate()`` sends SIGTERM.
+  * ``app.running()``; ``display.env`` is the environment with DISPLAY set.
+  * Failures raise ``harness.HarnessError`` with the program's output so far.
+
+Keys go to the window through the XTEST extension after the window has the
+input focus, so the program sees real key presses and releases (held keys,
+modifiers, key repeat off). The screen is 1024 x 768 x 24 unless asked.
+Run a test script directly to see the program's stdout and stderr on failure.
+"""
+
+import os
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+
+__all__ = ["Display", "App", "Result", "Image", "HarnessError", "read_png"]
+
+
+class HarnessError(RuntimeError):
+    """A step of an end-to-end test did not happen in time or failed."""
+
+
+def _need(tool):
+    path = shutil.which(tool)
+    if not path:
+        raise HarnessError(f"{tool} is not installed (Debian package {'xvfb' if tool == 'Xvfb' else tool})")
+    return path
+
+
+class Result:
+    """How a program ended: exit code (negative: killed by that signal), output."""
+
+    def __init__(self, code, stdout, stderr):
+        self.code, self.stdout, self.stderr = code, stdout, stderr
+
+    def __repr__(self):
+        return f"Result(code={self.code}, stdout={self.stdout!r}, stderr={self.stderr!r})"
+
+
+class Image:
+    """An RGB picture: width, height and 3 bytes a pixel, rows top to bottom."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, bytes(rgb)
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def row(self, y):
+        return self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+
+    def colours(self):
+        """The set of (r, g, b) colours in the picture."""
+        return {self.rgb[i:i + 3] for i in range(0, len(self.rgb), 3)}
+
+
+def read_png(path):
+    """Decodes a non-interlaced 8-bit PNG (grey, RGB, palette, with or without alpha) to an Image."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise HarnessError(f"{path} is not a PNG")
+    pos, idat, palette = 8, [], None
+    width = height = colour_type = None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or interlace != 0:
+                raise HarnessError(f"{path}: only 8-bit non-interlaced PNGs are read here")
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    raw = zlib.decompress(b"".join(idat))
+    stride = width * channels
+    out = bytearray()
+    prev = bytearray(stride)
+    i = 0
+    for _ in range(height):
+        kind = raw[i]
+        line = bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b = prev[x]
+            c = prev[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[x] = (line[x] + pred) & 255
+        prev = line
+        for x in range(width):
+            px = line[x * channels:(x + 1) * channels]
+            if colour_type == 2 or colour_type == 6:
+                out += px[:3]
+            elif colour_type == 3:
+                out += palette[px[0] * 3:px[0] * 3 + 3]
+            else:
+                out += bytes((px[0],)) * 3
+    return Image(width, height, out)
+
+
+class _X11:
+    """Just enough of the X protocol to ask a window to close (no Xlib in the standard library)."""
+
+    def __init__(self, display_number):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(f"/tmp/.X11-unix/X{display_number}")
+        self.sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        head = self._read(8)
+        if head[0] != 1:
+            raise HarnessError("the X server refused the connection")
+        self._read(struct.unpack("<H", head[6:8])[0] * 4)
+
+    def _read(self, n):
+        buf = b""
+        while len(buf) < n:
+            chunk = self.sock.recv(n - len(buf))
+            if not chunk:
+                raise HarnessError("the X server closed the connection")
+            buf += chunk
+        return buf
+
+    def _reply(self):
+        packet = self._read(32)
+        if packet[0] == 0:
+            raise HarnessError(f"X error {packet[1]}")
+        return packet + self._read(struct.unpack("<I", packet[4:8])[0] * 4)
+
+    def intern_atom(self, name):
+        name = name.encode()
+        pad = (4 - len(name) % 4) % 4
+        self.sock.sendall(struct.pack("<BBHHxx", 16, 0, 2 + (len(name) + pad) // 4, len(name)) + name + b"\0" * pad)
+        return struct.unpack("<I", self._reply()[8:12])[0]
+
+    def delete_window(self, window):
+        protocols, delete = self.intern_atom("WM_PROTOCOLS"), self.intern_atom("WM_DELETE_WINDOW")
+        event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
+        self.sock.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+        self.sock.sendall(struct.pack("<BxH", 43, 1))  # GetInputFocus: a round trip, so the event is out
+        self._reply()
+
+    def close(self):
+        self.sock.close()
+
+
+class App:
+    """One program started on the Display."""
+
+    def __init__(self, display, argv, cwd, env):
+        self.display, self.argv, self.cwd = display, list(argv), cwd
+        self._out = tempfile.TemporaryFile()
+        self._err = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(self.argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=self._out, stderr=self._err)
+        self.window = None
+        self.result = None
+
+    # -- waiting -----------------------------------------------------------
+    def running(self):
+        return self.proc.poll() is None
+
+    def output(self):
+        """(stdout, stderr) so far, as text."""
+        def text(f):
+            f.seek(0)
+            return f.read().decode("utf-8", "replace")
+        return text(self._out), text(self._err)
+
+    def _fail(self, what):
+        out, err = self.output()
+        state = "running" if self.running() else f"exited with {self.proc.returncode}"
+        raise HarnessError(f"{what} ({' '.join(self.argv)} {state})\n--- stdout\n{out}\n--- stderr\n{err}")
+
+    def wait_for(self, predicate, timeout=10.0, what="condition", interval=0.05):
+        """Polls predicate() until it returns something true; returns that value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                self._fail(f"timed out after {timeout} s waiting for {what}")
+            time.sleep(interval)
+
+    def wait_window(self, timeout=15.0):
+        """Waits until the program's window is mapped and has the input focus; returns its id."""
+        def find():
+            if not self.running():
+                self._fail("the program ended before its window showed")
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+                               env=self.display.env, capture_output=True, text=True, timeout=10)
+            ids = [int(w) for w in r.stdout.split()]
+            return ids[0] if ids else None
+        self.window = self.wait_for(find, timeout, "the window")
+        self._xdotool("windowfocus", "--sync", str(self.window))
+        return self.window
+
+    def wait(self, timeout=10.0):
+        """Waits for the program to end; returns its Result. Kills it and raises on timeout."""
+        try:
+            code = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self._fail(f"the program did not end within {timeout} s")
+        out, err = self.output()
+        self.result = Result(code, out, err)
+        return self.result
+
+    # -- input ---------------------------------------------------------------
+    def _xdotool(self, *args):
+        r = subprocess.run(["xdotool", *args], env=self.display.env, capture_output=True, text=True, timeout=20)
+        if r.returncode != 0:
+            self._fail(f"xdotool {' '.join(args)} failed: {r.stderr.strip()}")
+
+    def _focus(self):
+        if self.window is None:
+            self.wait_window()
+
+    def key(self, *keys, delay_ms=30):
+        """Presses and releases each key (xdotool names: a, Return, Escape, space, ctrl+Left, shift+F1)."""
+        self._focus()
+        self._xdotool("key", "--delay", str(delay_ms), *keys)
+
+    def keydown(self, key):
+        self._focus()
+        self._xdotool("keydown", key)
+
+    def keyup(self, key):
+        self._focus()
+        self._xdotool("keyup", key)
+
+    def type(self, text, delay_ms=30):
+        """Types text as a user would (characters through the keyboard map)."""
+        self._focus()
+        self._xdotool("type", "--delay", str(delay_ms), text)
+
+    def close(self):
+        """Asks the window to close, as a window manager's close button does."""
+        self._focus()
+        x = _X11(self.display.number)
+        try:
+            x.delete_window(self.window)
+        finally:
+            x.close()
+
+    def terminate(self):
+        self.proc.send_signal(signal.SIGTERM)
+
+    # -- pictures ------------------------------------------------------------
+    def _shots(self):
+        return {n for n in os.listdir(self.cwd) if n.startswith("zenth") and n.endswith(".png")}
+
+    def screenshot(self, timeout=10.0):
+        """Presses F12 and returns the path of the new zenthNNNN.png (the emulated screen, native size)."""
+        before = self._shots()
+        self.key("F12")
+        new = self.wait_for(lambda: sorted(self._shots() - before), timeout, "the F12 screenshot")
+        return os.path.join(self.cwd, new[0])
+
+    def screenshot_until(self, check, timeout=10.0, what="the expected screen"):
+        """Takes screenshots until check(image) is true; returns that Image. Each shot is removed."""
+        last = [None]
+
+        def attempt():
+            path = self.screenshot(timeout)
+            image = read_png(path)
+            os.remove(path)
+            last[0] = image
+            return image if check(image) else None
+        return self.wait_for(attempt, timeout, what, interval=0.1)
+
+    def capture_window(self):
+        """The window's pixels as shown (ImageMagick's import), as an Image."""
+        self._focus()
+        _need("import")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "window.png")
+            r = subprocess.run(["import", "-window", str(self.window), f"png24:{path}"], env=self.display.env,
+                               capture_output=True, text=True, timeout=30)
+            if r.returncode != 0:
+                self._fail(f"import failed: {r.stderr.strip()}")
+            return read_png(path)
+
+    def _kill(self):
+        if self.running():
+            self.proc.kill()
+            self.proc.wait()
+        self._out.close()
+        self._err.close()
+
+
+class Display:
+    """An Xvfb server of its own, on a free display; a context manager."""
+
+    def __init__(self, width=1024, height=768, depth=24, timeout=15.0):
+        self.size = (width, height, depth)
+        self.timeout = timeout
+        self.number = None
+        self.env = None
+        self.apps = []
+        self._xvfb = None
+        self._xvfb_log = None
+
+    def __enter__(self):
+        _need("Xvfb")
+        _need("xdotool")
+        read_fd, write_fd = os.pipe()
+        self._xvfb_log = tempfile.TemporaryFile()
+        w, h, d = self.size
+        # -displayfd: Xvfb picks a free display itself and writes its number
+        # when it is ready for clients.
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{w}x{h}x{d}", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._xvfb_log)
+        os.close(write_fd)
+        try:
+            number = b""
+            deadline = time.monotonic() + self.timeout
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_fd], [], [], left)[0]:
+                    raise HarnessError("Xvfb did not start in time")
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    self._xvfb.wait(timeout=5)
+                    self._xvfb_log.seek(0)
+                    err = self._xvfb_log.read().decode(errors="replace")
+                    raise HarnessError(f"Xvfb failed to start: {err}")
+                number += chunk
+        except BaseException:
+            os.close(read_fd)
+            self._stop_xvfb()
+            raise
+        os.close(read_fd)
+        self.number = int(number)
+        self.env = dict(os.environ, DISPLAY=f":{self.number}")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("SDL_VIDEODRIVER", None)
+        return self
+
+    def start(self, argv, cwd, env=None):
+        """Starts a program in directory cwd on this display; returns its App."""
+        full_env = dict(self.env)
+        if env:
+            full_env.update(env)
+        app = App(self, argv, cwd, full_env)
+        self.apps.append(app)
+        return app
+
+    def _stop_xvfb(self):
+        if self._xvfb and self._xvfb.poll() is None:
+            self._xvfb.terminate()
+            try:
+                self._xvfb.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self._xvfb.kill()
+                self._xvfb.wait()
+        if self._xvfb_log:
+            self._xvfb_log.close()
+            self._xvfb_log = None
+
+    def __exit__(self, *exc):
+        for app in self.apps:
+            app._kill()
+        self._stop_xvfb()
+        return False

@@ -1,0 +1,130 @@
+"""End to end: the window front end under Xvfb, driven through window_probe.
+
+Usage: window_probe_test.py PATH/TO/window_probe
+"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+PROBE = None
+
+YELLOW, BLUE, BLACK = (0xFF, 0xFF, 0x55), (0x00, 0x00, 0xAA), (0, 0, 0)
+
+
+def dac8(v):
+    return ((v & 63) << 2) | ((v & 63) >> 4)
+
+
+def probe_colour(i):
+    """The colour the probe's DAC gives entry i."""
+    return (dac8(i & 63), dac8((i >> 2) & 63), dac8(63 - (i & 63)))
+
+
+def lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().split("\n")[:-1]
+
+
+class WindowProbe(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.cwd = self.dir.name
+        self.display = harness.Display().__enter__()
+        self.app = self.display.start([PROBE], cwd=self.cwd)
+        self.app.wait_window()
+
+    def tearDown(self):
+        self.display.__exit__(None, None, None)
+        self.dir.cleanup()
+
+    def test_text_screen_keys_graphics_and_raw_keys(self):
+        app = self.app
+        shot = app.screenshot_until(lambda im: im.pixel(9 * 2 + 1, 8) in (YELLOW, BLUE), what="the banner")
+        self.assertEqual((shot.width, shot.height), (720, 400))
+        banner = {shot.pixel(x, y) for x in range(9, 9 * 19) for y in range(16)}
+        self.assertEqual(banner, {YELLOW, BLUE})
+        self.assertEqual(shot.pixel(9 * 30, 200), BLACK)
+
+        # BIOS keys as a PC gives them, through the real X keyboard.
+        app.key("a", "shift+a", "ctrl+Left", "alt+n", "shift+F1", "Down", "ctrl+c", "KP_Enter", "F11", "Tab",
+                "shift+Tab")
+        want = ["61 1E", "41 1E", "00 73", "00 31", "00 54", "00 50", "03 2E", "0D 1C", "00 85", "09 0F", "00 0F"]
+        keys = os.path.join(self.cwd, "keys.log")
+        app.wait_for(lambda: len(lines(keys)) >= len(want), what="the keys in keys.log")
+        self.assertEqual(lines(keys), want)
+
+        # Mode 13h: the F12 picture is the frame buffer through the DAC.
+        app.key("g")
+        shot = app.screenshot_until(lambda im: im.width == 320, what="the graphics screen")
+        self.assertEqual(shot.height, 200)
+        bad = [(x, y) for y in range(200) for x in range(320) if shot.pixel(x, y) != probe_colour((x + y) & 255)]
+        self.assertEqual(bad, [], "pixels that differ from frame buffer + DAC")
+
+        # The window shows it at 4:3, each 320 x 200 pixel 3 x 3.6 window pixels.
+        window = app.capture_window()
+        self.assertEqual((window.width, window.height), (960, 720))
+        for x, y in [(10, 10), (100, 50), (300, 190), (0, 199), (319, 0)]:
+            cx, cy = int((x + 0.5) * 3), int((y + 0.5) * 3.6)
+            self.assertEqual(window.pixel(cx, cy), probe_colour((x + y) & 255), (x, y))
+
+        # Raw scan code set 1 bytes while the program has the keyboard.
+        raw = os.path.join(self.cwd, "raw.log")
+        open(raw, "w").close()
+        app.keydown("space")
+        app.keyup("space")
+        app.key("Left", "KP_Left", "F12", "Escape")
+        result = app.wait()
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(lines(raw), ["39", "B9", "E0", "4B", "E0", "CB", "4B", "CB", "01"])
+        # The graphics mode's teletype text stays in the terminal.
+        self.assertEqual(result.stdout, "probe gfx\n")
+
+    def test_platform_keys_stay_with_the_window(self):
+        # Alt+Enter (full screen and back) and F12 never reach the program.
+        # Without a window manager the X window keeps its size, so only the
+        # keys are checked here.
+        self.app.key("alt+Return", "alt+Return", "F12", "b")
+        keys = os.path.join(self.cwd, "keys.log")
+        self.app.wait_for(lambda: lines(keys), what="the key b")
+        self.assertEqual(lines(keys), ["62 30"])
+        self.assertEqual(sorted(n for n in os.listdir(self.cwd) if n.endswith(".png")), ["zenth0001.png"])
+
+    def test_closing_the_window_ends_the_program_normally(self):
+        self.app.screenshot()  # the program is up and drawing
+        self.app.close()
+        result = self.app.wait()
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.stdout.splitlines()[0], " ZENTH WINDOW PROBE")
+
+    def test_sigterm_ends_the_program_normally(self):
+        self.app.screenshot()
+        self.app.terminate()
+        result = self.app.wait()
+        self.assertEqual(result.code, 0, result)
+
+    def test_text_left_on_the_screen_goes_to_the_terminal(self):
+        self.app.key("x", "Escape")
+        result = self.app.wait()
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.stdout, " ZENTH WINDOW PROBE\n\nKeys are logged. g: graphics, e: error, Esc: end\n\n"
+                                        "key 1B 01\nprobe done\n")
+
+    def test_run_time_error_exit_code_and_report(self):
+        self.app.key("e")
+        result = self.app.wait()
+        self.assertEqual(result.code, 2, result)
+        self.assertEqual(result.stderr, "Runtime error 002 at 1234:0042.\n")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    PROBE = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
