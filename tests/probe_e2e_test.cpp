@@ -1,0 +1,243 @@
+// The terminal front end end to end: a small program of its own in a
+// pseudo-terminal, keys sent the way the terminal encodes them, the screen
+// read back through libvterm.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <string>
+
+#include "tests/pty_harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kStartMs = 10000;
+constexpr int kKeyMs = 5000;
+constexpr int kExitMs = 10000;
+
+RunOptions Probe(int rows = 25, int cols = 80) {
+  RunOptions o;
+  o.program = PROBE_PATH;
+  o.rows = rows;
+  o.cols = cols;
+  return o;
+}
+
+class ProbeTest : public ::testing::Test {
+ protected:
+  void Start(RunOptions o = Probe()) {
+    session = std::make_unique<PtySession>(o);
+    ASSERT_TRUE(session->WaitForText(1, "probe ready", kStartMs)) << session->RowText(1);
+  }
+  // Waits until the probe has shown its key number n; returns "ch/scan".
+  std::string KeyShown(int n) {
+    std::string prefix = "key " + std::to_string(n) + ": ";
+    if (!session->WaitForText(3, prefix, kKeyMs)) return "none (" + session->RowText(3) + ")";
+    return session->RowText(3).substr(prefix.size());
+  }
+  std::unique_ptr<PtySession> session;
+};
+
+TEST_F(ProbeTest, ShowsGlyphsInVgaColoursOnTheAlternateScreen) {
+  Start();
+  EXPECT_TRUE(session->AltScreen());
+  EXPECT_EQ(session->RowText(2), "\u2588\u2591\u2592\u2593\u2500\u2219");
+  ScreenCell p = session->At(1, 1);
+  EXPECT_EQ(NearestVgaColour(p.fg), 13);
+  EXPECT_GE(p.fg_index, 16) << "never a theme colour";
+  ScreenCell r = session->At(1, 7);  // "ready": light grey on black
+  EXPECT_EQ(NearestVgaColour(r.fg), 7);
+  EXPECT_EQ(NearestVgaColour(r.bg), 0);
+  EXPECT_GE(r.bg_index, 16) << "black is the cube's black, not the theme's";
+  ScreenCell block = session->At(2, 1);
+  EXPECT_EQ(NearestVgaColour(block.fg), 6);
+  EXPECT_EQ(NearestVgaColour(block.bg), 1);
+  EXPECT_EQ(session->CursorRow(), 5);
+  EXPECT_EQ(session->CursorCol(), 10);
+}
+
+constexpr VTermKey Fn(int n) { return static_cast<VTermKey>(VTERM_KEY_FUNCTION_0 + n); }
+
+struct TerminalKey {
+  const char* name;
+  VTermKey key;      // VTERM_KEY_NONE: send ch instead
+  char32_t ch;
+  VTermModifier mod;
+  const char* shown;  // "ch/scan" as the BIOS gives it
+};
+
+TEST_F(ProbeTest, KeysAsTheTerminalSendsThemBecomeBiosKeys) {
+  Start();
+  const TerminalKey keys[] = {
+      {"Enter", VTERM_KEY_ENTER, 0, VTERM_MOD_NONE, "13/28"},
+      {"Esc", VTERM_KEY_ESCAPE, 0, VTERM_MOD_NONE, "27/1"},
+      {"Backspace", VTERM_KEY_BACKSPACE, 0, VTERM_MOD_NONE, "8/14"},
+      {"Tab", VTERM_KEY_TAB, 0, VTERM_MOD_NONE, "9/15"},
+      {"Shift+Tab", VTERM_KEY_TAB, 0, VTERM_MOD_SHIFT, "0/15"},
+      {"Up", VTERM_KEY_UP, 0, VTERM_MOD_NONE, "0/72"},
+      {"Down", VTERM_KEY_DOWN, 0, VTERM_MOD_NONE, "0/80"},
+      {"Left", VTERM_KEY_LEFT, 0, VTERM_MOD_NONE, "0/75"},
+      {"Right", VTERM_KEY_RIGHT, 0, VTERM_MOD_NONE, "0/77"},
+      {"Home", VTERM_KEY_HOME, 0, VTERM_MOD_NONE, "0/71"},
+      {"End", VTERM_KEY_END, 0, VTERM_MOD_NONE, "0/79"},
+      {"PgUp", VTERM_KEY_PAGEUP, 0, VTERM_MOD_NONE, "0/73"},
+      {"PgDn", VTERM_KEY_PAGEDOWN, 0, VTERM_MOD_NONE, "0/81"},
+      {"Ins", VTERM_KEY_INS, 0, VTERM_MOD_NONE, "0/82"},
+      {"Del", VTERM_KEY_DEL, 0, VTERM_MOD_NONE, "0/83"},
+      {"Ctrl+Left", VTERM_KEY_LEFT, 0, VTERM_MOD_CTRL, "0/115"},
+      {"Ctrl+Right", VTERM_KEY_RIGHT, 0, VTERM_MOD_CTRL, "0/116"},
+      {"Ctrl+End", VTERM_KEY_END, 0, VTERM_MOD_CTRL, "0/117"},
+      {"Ctrl+PgDn", VTERM_KEY_PAGEDOWN, 0, VTERM_MOD_CTRL, "0/118"},
+      {"Ctrl+Home", VTERM_KEY_HOME, 0, VTERM_MOD_CTRL, "0/119"},
+      {"Ctrl+PgUp", VTERM_KEY_PAGEUP, 0, VTERM_MOD_CTRL, "0/132"},
+      {"F1", Fn(1), 0, VTERM_MOD_NONE, "0/59"},
+      {"F10", Fn(10), 0, VTERM_MOD_NONE, "0/68"},
+      {"F12", Fn(12), 0, VTERM_MOD_NONE, "0/134"},
+      {"Shift+F1", Fn(1), 0, VTERM_MOD_SHIFT, "0/84"},
+      {"Ctrl+F5", Fn(5), 0, VTERM_MOD_CTRL, "0/98"},
+      {"Alt+F10", Fn(10), 0, VTERM_MOD_ALT, "0/113"},
+      {"Alt+N", VTERM_KEY_NONE, U'n', VTERM_MOD_ALT, "0/49"},
+      {"Alt+Q", VTERM_KEY_NONE, U'q', VTERM_MOD_ALT, "0/16"},
+      {"Alt+5", VTERM_KEY_NONE, U'5', VTERM_MOD_ALT, "0/124"},
+      {"Ctrl+A", VTERM_KEY_NONE, U'a', VTERM_MOD_CTRL, "1/30"},
+      {"Ctrl+C", VTERM_KEY_NONE, U'c', VTERM_MOD_CTRL, "3/46"},
+      {"letter", VTERM_KEY_NONE, U'x', VTERM_MOD_NONE, "120/45"},
+      {"u umlaut", VTERM_KEY_NONE, U'\u00FC', VTERM_MOD_NONE, "129/0"},
+      {"pound", VTERM_KEY_NONE, U'\u00A3', VTERM_MOD_NONE, "156/0"},
+  };
+  int n = 0;
+  for (const TerminalKey& k : keys) {
+    SCOPED_TRACE(k.name);
+    if (k.key == VTERM_KEY_NONE)
+      session->Char(k.ch, k.mod);
+    else
+      session->Key(k.key, k.mod);
+    EXPECT_EQ(KeyShown(++n), k.shown);
+  }
+}
+
+TEST_F(ProbeTest, PastedTextArrivesAsTypedKeys) {
+  Start();
+  session->Send("ab\xc3\xa9\xe2\x82\xac!");
+  EXPECT_EQ(KeyShown(4), "33/2") << "the euro sign has no key";
+  EXPECT_EQ(session->RowText(6), "ab\u00e9!");
+}
+
+TEST_F(ProbeTest, CursorShapeAndVisibilityReachTheTerminal) {
+  Start();
+  EXPECT_TRUE(session->CursorVisible());
+  EXPECT_EQ(session->CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  session->Char(U'h');
+  EXPECT_TRUE(session->WaitFor(
+      [&] { return session->CursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }, kKeyMs));
+  session->Char(U'v');
+  EXPECT_TRUE(session->WaitFor([&] { return !session->CursorVisible(); }, kKeyMs));
+  session->Char(U'v');
+  session->Char(U'u');
+  EXPECT_TRUE(session->WaitFor(
+      [&] {
+        return session->CursorVisible() &&
+               session->CursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+      },
+      kKeyMs));
+}
+
+TEST_F(ProbeTest, NormalEndLeavesTheLastRowsInTheirColours) {
+  Start();
+  session->Char(U'q');
+  auto status = session->WaitExit(kExitMs);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_FALSE(session->AltScreen());
+  EXPECT_EQ(session->RowText(1), "bye for now");
+  EXPECT_EQ(session->RowText(2), "");
+  EXPECT_EQ(session->RowText(3), "see you");
+  EXPECT_EQ(NearestVgaColour(session->At(1, 1).fg), 13);
+  EXPECT_EQ(NearestVgaColour(session->At(1, 5).fg), 6);
+  EXPECT_EQ(NearestVgaColour(session->At(3, 1).fg), 8);
+  EXPECT_EQ(session->CursorRow(), 4);
+  EXPECT_EQ(session->CursorCol(), 1);
+  EXPECT_TRUE(session->CursorVisible());
+  EXPECT_EQ(session->CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "the terminal's own shape";
+  // Text typed now is the shell's again: plain, in the default colours.
+  ScreenCell after = session->At(4, 1);
+  EXPECT_EQ(after.fg_index, -1);
+}
+
+TEST_F(ProbeTest, QuitSignalsEndTheProgramAndRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    Start();
+    session->Signal(sig);
+    auto status = session->WaitExit(kExitMs);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 40 + sig);
+    EXPECT_FALSE(session->AltScreen());
+    EXPECT_TRUE(session->CursorVisible());
+    EXPECT_EQ(session->RowText(1), "probe ready") << "the last screen stays";
+    EXPECT_EQ(session->RowText(4), "signal " + std::to_string(sig));
+  }
+}
+
+TEST_F(ProbeTest, ClosingTheTerminalEndsTheProgram) {
+  Start();
+  session->CloseTerminal();
+  auto status = session->WaitExit(kExitMs);
+  ASSERT_TRUE(status.has_value()) << "still running after its terminal went away";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 40 + SIGHUP);
+}
+
+TEST_F(ProbeTest, CrashesStillGiveTheTerminalBack) {
+  struct Crash {
+    char32_t key;
+    int signal;
+  } crashes[] = {{U't', SIGABRT}, {U's', SIGSEGV}};
+  for (const Crash& c : crashes) {
+    SCOPED_TRACE(c.signal);
+    Start();
+    session->Char(c.key);
+    auto status = session->WaitExit(kExitMs);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), c.signal);
+    EXPECT_FALSE(session->AltScreen());
+    EXPECT_TRUE(session->CursorVisible());
+  }
+}
+
+TEST_F(ProbeTest, ASmallTerminalGetsANoticeAndTheProgramWaits) {
+  session = std::make_unique<PtySession>(Probe(20, 60));
+  ASSERT_TRUE(session->WaitFor(
+      [&] {
+        for (int r = 1; r <= 20; ++r)
+          if (session->RowText(r).find("at least 80 x 25") != std::string::npos) return true;
+        return false;
+      },
+      kStartMs));
+  session->Char(U'x');  // typed while too small: kept for later
+  session->Pump(300);
+  session->Resize(25, 80);
+  ASSERT_TRUE(session->WaitForText(1, "probe ready", kStartMs));
+  EXPECT_EQ(KeyShown(1), "120/45");
+  // Shrinking again brings the notice back; growing redraws everything.
+  session->Resize(24, 80);
+  EXPECT_TRUE(session->WaitFor(
+      [&] {
+        for (int r = 1; r <= 24; ++r)
+          if (session->RowText(r).find("at least 80 x 25") != std::string::npos) return true;
+        return false;
+      },
+      kStartMs));
+  session->Resize(30, 100);
+  EXPECT_TRUE(session->WaitForText(1, "probe ready", kStartMs));
+  EXPECT_TRUE(session->WaitForText(2, "\u2588\u2591\u2592\u2593\u2500\u2219", kStartMs))
+      << session->RowText(2);
+  EXPECT_TRUE(session->WaitForText(3, "key 1: 120/45", kStartMs)) << session->RowText(3);
+}
+
+}  // namespace
+}  // namespace e2e
