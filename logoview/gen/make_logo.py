@@ -162,21 +162,31 @@ def raster(polys):
     return cov
 
 
-def dilate(mask, radius):
-    """Pixels within `radius` display units of the mask."""
-    offs = [(dx, dy) for dy in range(-int(radius / ASPECT) - 1, int(radius / ASPECT) + 2)
-            for dx in range(-int(radius) - 1, int(radius) + 2)
-            if math.hypot(dx, dy * ASPECT) <= radius]
-    out = [[False] * W for _ in range(H)]
+def distance(mask):
+    """Distance in display units from each pixel to the mask (two-pass chamfer)."""
+    big = 1e9
+    d = [[0.0 if mask[y][x] else big for x in range(W)] for y in range(H)]
+    diag = math.hypot(1, ASPECT)
+    fwd = ((-1, 0, 1.0), (0, -1, ASPECT), (-1, -1, diag), (1, -1, diag))
     for y in range(H):
-        row = mask[y]
+        row = d[y]
         for x in range(W):
-            if row[x]:
-                for dx, dy in offs:
-                    xx, yy = x + dx, y + dy
-                    if 0 <= xx < W and 0 <= yy < H:
-                        out[yy][xx] = True
-    return out
+            v = row[x]
+            for dx, dy, w in fwd:
+                xx, yy = x + dx, y + dy
+                if 0 <= xx < W and yy >= 0 and d[yy][xx] + w < v:
+                    v = d[yy][xx] + w
+            row[x] = v
+    for y in range(H - 1, -1, -1):
+        row = d[y]
+        for x in range(W - 1, -1, -1):
+            v = row[x]
+            for dx, dy, w in fwd:
+                xx, yy = x - dx, y - dy
+                if 0 <= xx < W and yy < H and d[yy][xx] + w < v:
+                    v = d[yy][xx] + w
+            row[x] = v
+    return d
 
 
 def shift(mask, dx, dy):
@@ -257,8 +267,9 @@ def draw():
                     extr[y][x] = True
                     extr_d[y][x] = d
     solid = [[body[y][x] or extr[y][x] for x in range(W)] for y in range(H)]
-    outline = dilate(solid, 2.6)
-    glow = dilate(solid, 11.0)
+    dist = distance(solid)
+    outline = [[v <= 2.6 for v in row] for row in dist]
+    glow = [[v <= 8.0 for v in row] for row in dist]
 
     # Distance inside the letters from their top-left edges, for the shading
     # of the bevel that faces away from the light.
@@ -302,9 +313,11 @@ def draw():
                 # faster than the letters' bands, faded out towards the
                 # corners by an ordered dither; a dark moat round the logo.
                 q = y * 1.15 + 9 * math.sin(x / 23 + y / 37) + 5 * math.sin(x / 9.0 - y / 17)
-                edge = min(1.0, math.hypot(dx / (W * 0.62), (y - cy) / (H * 0.62)))
-                keep = 16 - 13 * edge ** 1.5
-                if (y & 1) and b < keep and not glow[y][x]:
+                edge = min(1.0, math.hypot(dx / (W * 0.7), (y - cy) / (H * 0.7)))
+                keep = 16 - 15 * edge ** 1.6
+                # A dark halo round the logo, thinning out into the bars.
+                keep *= min(1.0, max(0.0, (dist[y][x] - 8.0) / 9.0))
+                if (y & 1) and b < keep:
                     pix[y][x] = entry_for(int(q), x, y)
                 else:
                     pix[y][x] = 0
