@@ -24,6 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+void WriteFile(const std::string& name, const Bytes& b) {
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
 // A logo whose palette colours all differ and whose pixels are never 0,
 // so that a palette not loaded or a picture partly copied shows.
 Bytes TestLogo(size_t size = kPaletteBytes + kPictureBytes) {
@@ -65,10 +69,6 @@ class LogoProgram : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  static void Write(const std::string& name, const Bytes& b) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-  }
-
   static Result Run(std::deque<pc::HeadlessEvent> script) {
     Result r;
     auto fe = std::make_unique<pc::HeadlessFrontend>();
@@ -99,7 +99,7 @@ bool AllBlack(const Shot& s) {
 
 TEST_F(LogoProgram, ShowsTheLogoFlowsAndEndsWithTheCredit) {
   Bytes logo = TestLogo();
-  Write(kLogoFile, logo);
+  WriteFile(kLogoFile, logo);
   // A blinking yellow on blue under the cursor at start: the credit takes
   // that colour without the blink.
   pc::M().text.At(1, 1).attr = 0x9E;
@@ -135,10 +135,10 @@ TEST_F(LogoProgram, LongerFileShowsItsFirstPart) {
   Bytes logo = TestLogo();
   Bytes longer = logo;
   longer.resize(logo.size() + 5000, 0x3F);
-  Write(kLogoFile, logo);
+  WriteFile(kLogoFile, logo);
   Result exact = Run({pc::BiosKey{'a', 0}, pc::BiosKey{'b', 0}});
   pc::ResetMachine();
-  Write(kLogoFile, longer);
+  WriteFile(kLogoFile, longer);
   Result more = Run({pc::BiosKey{'a', 0}, pc::BiosKey{'b', 0}});
   EXPECT_EQ(more.code, 0);
   ASSERT_EQ(more.shots.size(), exact.shots.size());
@@ -150,7 +150,7 @@ TEST_F(LogoProgram, LongerFileShowsItsFirstPart) {
 }
 
 TEST_F(LogoProgram, ExtendedFirstKeyEndsAfterOneStep) {
-  Write(kLogoFile, TestLogo());
+  WriteFile(kLogoFile, TestLogo());
   // Nothing follows F1 in the script: only its waiting second half can end
   // the loop (otherwise the headless front end starves).
   Result r = Run({pc::BiosKey{0, 0x3B}});
@@ -171,7 +171,7 @@ class LogoBreak : public LogoProgram, public testing::WithParamInterface<BreakCa
 
 TEST_P(LogoBreak, EndsWithCaretCAndCode255) {
   Bytes logo = TestLogo();
-  Write(kLogoFile, logo);
+  WriteFile(kLogoFile, logo);
   Result r = Run(GetParam().script);
   const pc::Machine& m = pc::M();
   EXPECT_EQ(r.code, 255);
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LogoProgram, ClosingTheWindowEndsNormally) {
-  Write(kLogoFile, TestLogo());
+  WriteFile(kLogoFile, TestLogo());
   for (auto script : {std::deque<pc::HeadlessEvent>{pc::QuitSignal{15}},
                       std::deque<pc::HeadlessEvent>{pc::BiosKey{'a', 0}, pc::QuitSignal{15}}}) {
     pc::ResetMachine();
@@ -217,33 +217,24 @@ TEST_F(LogoProgram, ClosingTheWindowEndsNormally) {
 struct BadCase {
   const char* name;
   int code;
-  // Prepares the directory; returns the logo's bytes when a file was written.
-  Bytes (*make)();
+  void (*make)();  // prepares the directory
   bool palette_loaded;
 };
 
-Bytes Missing() { return {}; }
-Bytes PathMissing() {
+void Missing() {}
+void PathMissing() {
   // A name that leads through a plain file: its directory part is no directory.
   std::ofstream("plain") << "x";
   fs::create_symlink("plain/zenth.v", kLogoFile);
-  return {};
 }
-Bytes ReadOnly() {
-  Bytes b = TestLogo();
-  std::ofstream(kLogoFile, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+void ReadOnly() {
+  WriteFile(kLogoFile, TestLogo());
   chmod(kLogoFile, 0444);
-  return b;
 }
-Bytes Directory() {
-  fs::create_directory(kLogoFile);
-  return {};
-}
+void Directory() { fs::create_directory(kLogoFile); }
 template <size_t N>
-Bytes Short() {
-  Bytes b = TestLogo(N);
-  std::ofstream(kLogoFile, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-  return b;
+void Short() {
+  WriteFile(kLogoFile, TestLogo(N));
 }
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -270,26 +261,27 @@ TEST_P(LogoBadFile, EndsWithTheRuntimeError) {
   const pc::Machine& m = pc::M();
   EXPECT_EQ(m.vga.mode, pc::kModeGfx);  // the report stays on the graphics screen
   auto text_row = m.vga.vram.begin();
-  EXPECT_TRUE(std::any_of(text_row, text_row + 8 * pc::kGfxWidth, [](uint8_t v) { return v != 0; }));
-  EXPECT_TRUE(std::all_of(text_row + 8 * pc::kGfxWidth, m.vga.vram.end(), [](uint8_t v) { return v == 0; }))
-      << "no pixel of the picture may show";
+  EXPECT_TRUE(
+      std::any_of(text_row, text_row + 8 * pc::kGfxWidth, [](uint8_t v) { return v != 0; }));
+  EXPECT_TRUE(std::all_of(text_row + 8 * pc::kGfxWidth, m.vga.vram.end(), [](uint8_t v) {
+    return v == 0;
+  })) << "no pixel of the picture may show";
   if (c.palette_loaded)
     EXPECT_TRUE(std::equal(m.vga.dac.rgb().begin(), m.vga.dac.rgb().end(), logo.begin()));
   else
     EXPECT_EQ(m.vga.dac.rgb(), bios_palette);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LogoBadFile,
-    testing::Values(BadCase{"missing", 2, Missing, false},
-                    BadCase{"path_missing", 3, PathMissing, false},
-                    BadCase{"read_only", 5, ReadOnly, false},
-                    BadCase{"directory", 5, Directory, false},
-                    BadCase{"empty", 100, Short<0>, false},
-                    BadCase{"palette_short", 100, Short<767>, false},
-                    BadCase{"palette_only", 100, Short<768>, true},
-                    BadCase{"picture_short", 100, Short<64767>, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, LogoBadFile,
+                         testing::Values(BadCase{"missing", 2, Missing, false},
+                                         BadCase{"path_missing", 3, PathMissing, false},
+                                         BadCase{"read_only", 5, ReadOnly, false},
+                                         BadCase{"directory", 5, Directory, false},
+                                         BadCase{"empty", 100, Short<0>, false},
+                                         BadCase{"palette_short", 100, Short<767>, false},
+                                         BadCase{"palette_only", 100, Short<768>, true},
+                                         BadCase{"picture_short", 100, Short<64767>, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace logo
