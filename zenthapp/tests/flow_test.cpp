@@ -20,7 +20,7 @@ TEST_F(Screens, TitleRow14AndCursorBelow) {
   } spans[] = {{4, 12, 10}, {15, 15, 5}, {18, 38, 13}, {41, 41, 5}, {44, 60, 13}, {63, 63, 5}, {66, 76, 5}};
   for (const Span& s : spans)
     for (int c = s.from; c <= s.to; ++c)
-      if (pc::M().text.At(14, c).ch != ' ') EXPECT_EQ(pc::AttrFg(Attr(14, c)), s.fg) << c;
+      if (pc::M().text.At(14, c).ch != ' ') { EXPECT_EQ(pc::AttrFg(Attr(14, c)), s.fg) << c; }
   EXPECT_EQ(pc::M().text.cursor.row, 16);
   EXPECT_EQ(pc::M().text.cursor.col, 1);
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(Row(r), std::string(80, ' ')) << r;
@@ -86,7 +86,7 @@ TEST_F(Screens, ExitScreenRowsAndCode) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Text(1, 1, 5), "zenth");
   EXPECT_EQ(Attr(1, 1), 0x0D);
-  EXPECT_EQ(Text(1, 6, 36), " \xF9 application generator version 1.0 ");
+  EXPECT_EQ(Text(1, 6, 37), " \xF9 application generator version 1.0 ");
   EXPECT_EQ(Attr(1, 6), 0x06);
   EXPECT_NE(Row(2).find("(zenth)"), std::string::npos);
   EXPECT_EQ(Attr(2, 1), 0x06);

@@ -1,0 +1,66 @@
+// Renders ZENTHAPP's screens, drawn headless by the program's own code, to
+// PNG files for the README: zenth_shots OUT_DIR
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/exit_chain.h"
+#include "platform/frontends/headless.h"
+#include "platform/machine.h"
+#include "platform/png.h"
+#include "zenthapp/console.h"
+#include "zenthapp/flow.h"
+#include "zenthapp/form.h"
+#include "zenthapp/menu.h"
+#include "zenthapp/pause.h"
+
+namespace {
+
+std::string g_out;
+
+// Runs a piece of the program on a fresh machine with the given keys, then
+// writes the screen as it was left.
+bool Shot(const char* name, const std::string& keys, const std::function<void()>& body) {
+  pc::ResetMachine();
+  zenth::ResetConsole();
+  auto fe = std::make_unique<pc::HeadlessFrontend>();
+  for (char c : keys) fe->script.emplace_back(pc::BiosKey{static_cast<uint8_t>(c), 0});
+  pc::M().on_quit = [](int) { zenth::BreakProgram(); };
+  try {
+    pc::RunProgram(std::move(fe), body);
+  } catch (const pc::HeadlessStarved&) {
+    // The screen stays as the program left it while it waited.
+  }
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  pc::RenderTextScreen(pc::M().text, rgb, w, h);
+  std::string path = g_out + "/" + name + ".png";
+  if (!pc::WritePng(path, w, h, rgb)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zenth_shots OUT_DIR\n");
+    return 2;
+  }
+  g_out = argv[1];
+  bool ok = true;
+  ok &= Shot("title", "", [] {
+    zenth::TitleScreen();
+    zenth::PausePrompt();
+  });
+  ok &= Shot("menu", "\r", [] { zenth::MainMenu(); });
+  ok &= Shot("info", "", [] {
+    zenth::InfoScreen();
+    zenth::PausePrompt();
+  });
+  ok &= Shot("artist", "zero cool\rdade\r", [] { zenth::RunArtistForm(); });
+  ok &= Shot("exit", "", [] { zenth::ExitScreen(); });
+  return ok ? 0 : 1;
+}
