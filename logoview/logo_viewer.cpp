@@ -1,6 +1,8 @@
 #include "logoview/logo_viewer.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "logoview/console_keys.h"
 #include "platform/exit_chain.h"
@@ -26,6 +28,7 @@ constexpr uint16_t kDacData = 0x3C9;
 uint8_t g_credit_attr = pc::kNormalAttr;
 bool g_ending = false;
 
+// A failed file step ends the program with the run-time error report.
 void CheckFile(int code, uint16_t place) {
   if (code != pc::dos::kOk) pc::RunError(code, kCodeSegment, place);
 }
