@@ -1,0 +1,159 @@
+// ZENTHAPP as a user runs it, in an 80 x 25 pseudo-terminal: title, pause,
+// menu, the information screen, pause, menu, quit; then the exit screen's
+// rows left on the terminal and the terminal given back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/pty_harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kScreenMs = 15000;  // a pause prompt plays for about two seconds
+
+const char* const kEntries[4] = {"apply as an artist", "apply as a courier",
+                                 "zenth information", "quit application"};
+
+// One key press: a vterm key, or a character when key is VTERM_KEY_NONE.
+struct Press {
+  VTermKey key;
+  char32_t ch;
+};
+constexpr Press kDown{VTERM_KEY_DOWN, 0};
+constexpr Press kUp{VTERM_KEY_UP, 0};
+constexpr Press kEnter{VTERM_KEY_ENTER, 0};
+constexpr Press Digit(char32_t d) { return {VTERM_KEY_NONE, d}; }
+
+struct Route {
+  const char* name;
+  std::vector<Press> to_info;  // from the fresh menu to entry 3, before Enter
+  std::vector<Press> to_quit;  // from the fresh menu to entry 4, before Enter
+};
+
+class ZenthappTest : public ::testing::TestWithParam<Route> {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("zenthapp_e2e_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void Start() {
+    RunOptions o;
+    o.program = ZENTHAPP_PATH;
+    o.cwd = dir.string();
+    s = std::make_unique<PtySession>(o);
+  }
+  void Do(const Press& p) {
+    if (p.key == VTERM_KEY_NONE)
+      s->Char(p.ch);
+    else
+      s->Key(p.key);
+  }
+  int Fg(int row, int col) const { return NearestVgaColour(s->At(row, col).fg); }
+  int Bg(int row, int col) const { return NearestVgaColour(s->At(row, col).bg); }
+
+  // The pause prompt on the given row has finished its animation: magenta
+  // brackets and light green letters, which only its last step shows.
+  bool PauseDone(int row) const {
+    return s->RowText(row).find("[PAUSE]") != std::string::npos && Fg(row, 37) == 5 &&
+           Fg(row, 38) == 10 && Fg(row, 42) == 10 && Fg(row, 43) == 5;
+  }
+  // The menu with the light bar on entry `bar`.
+  bool MenuWithBarOn(int bar) const {
+    for (int i = 1; i <= 4; ++i) {
+      int row = 12 + i;
+      if (s->RowText(row).find(kEntries[i - 1]) == std::string::npos) return false;
+      bool lit = Fg(row, 32) == 10 && Bg(row, 32) == 0 && Bg(row, 27) == 0;
+      bool plain = Fg(row, 32) == 15 && Bg(row, 32) == 7;
+      if (i == bar ? !lit : !plain) return false;
+    }
+    return true;
+  }
+
+  std::filesystem::path dir;
+  std::unique_ptr<PtySession> s;
+};
+
+TEST_P(ZenthappTest, TitlePauseInformationAndQuit) {
+  const Route& route = GetParam();
+  Start();
+
+  // Title on the alternate screen, with its title line on row 14.
+  ASSERT_TRUE(s->WaitForText(
+      14, "z e n t h  :  a p p l i c a t i o n  :  g e n e r a t o r  :  v e r 1 . 0",
+      kScreenMs))
+      << s->RowText(14);
+  EXPECT_TRUE(s->AltScreen());
+  EXPECT_EQ(Fg(14, 4), 10);   // "z" light green
+  EXPECT_EQ(Fg(14, 18), 13);  // "a" light magenta
+  EXPECT_EQ(Fg(14, 66), 5);   // "v" magenta
+
+  // The first pause prompt on row 17; any key ends it.
+  ASSERT_TRUE(s->WaitFor([&] { return PauseDone(17); }, kScreenMs)) << s->RowText(17);
+  EXPECT_EQ(s->RowText(17).find("[PAUSE]"), 36u);
+  Do(Digit(U' '));
+
+  ASSERT_TRUE(s->WaitFor([&] { return MenuWithBarOn(1); }, kScreenMs)) << s->RowText(13);
+  EXPECT_FALSE(s->CursorVisible()) << "the menu hides the cursor";
+  for (const Press& p : route.to_info) Do(p);
+  ASSERT_TRUE(s->WaitFor([&] { return MenuWithBarOn(3); }, kScreenMs)) << s->RowText(15);
+  Do(kEnter);
+
+  // The information screen, then its pause prompt on row 22.
+  ASSERT_TRUE(s->WaitForText(
+      9, "after you complete the application zip it up with at LEAST three samples of your",
+      kScreenMs))
+      << s->RowText(9);
+  EXPECT_EQ(s->RowText(14), "COURIER.APP or ARTIST.APP depending on what your applying for.");
+  ASSERT_TRUE(s->WaitFor([&] { return PauseDone(22); }, kScreenMs)) << s->RowText(22);
+  Do(kEnter);
+
+  // The menu again, from entry 1 whatever was chosen before.
+  ASSERT_TRUE(s->WaitFor([&] { return MenuWithBarOn(1); }, kScreenMs)) << s->RowText(13);
+  for (const Press& p : route.to_quit) Do(p);
+  ASSERT_TRUE(s->WaitFor([&] { return MenuWithBarOn(4); }, kScreenMs)) << s->RowText(16);
+  Do(kEnter);
+
+  auto status = s->WaitExit(kScreenMs);
+  ASSERT_TRUE(status.has_value()) << "ZENTHAPP did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+
+  // The terminal is its own again, with the exit screen's rows left on it.
+  EXPECT_TRUE(s->AltScreenWasUsed());
+  EXPECT_FALSE(s->AltScreen());
+  EXPECT_TRUE(s->CursorVisible());
+  EXPECT_EQ(s->RowText(1), "zenth \u2219 application generator version 1.0");
+  for (int c = 1; c <= 5; ++c) EXPECT_EQ(Fg(1, c), 13) << c;
+  for (int c = 6; c <= 41; ++c) EXPECT_EQ(Fg(1, c), 6) << c;
+  EXPECT_NE(s->RowText(2), "") << "the credit line";
+  EXPECT_EQ(Fg(2, 1), 6);
+  EXPECT_EQ(s->RowText(3), "");
+  EXPECT_EQ(s->RowText(4), "kid tested, mother approved!");
+  for (int c = 1; c <= 28; ++c) EXPECT_EQ(Fg(4, c), 8) << c;
+  EXPECT_EQ(s->RowText(5), "");
+  EXPECT_EQ(s->CursorRow(), 5);
+  EXPECT_EQ(s->CursorCol(), 1);
+  EXPECT_EQ(s->At(5, 1).fg_index, -1) << "colours reset for the shell";
+  // Only the information screen was visited: no application file is made.
+  EXPECT_FALSE(std::filesystem::exists(dir / "ARTIST.APP"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "COURIER.APP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, ZenthappTest,
+    ::testing::Values(Route{"Digits", {Digit(U'3')}, {Digit(U'4')}},
+                      Route{"CursorKeys", {kDown, kDown}, {kUp}}),
+    [](const ::testing::TestParamInfo<Route>& route) { return std::string(route.param.name); });
+
+}  // namespace
+}  // namespace e2e
