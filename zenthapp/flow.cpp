@@ -29,7 +29,7 @@ void ExitScreen() {
   PrintText("zenth", false);
   SetColor(6);
   PrintText(" \xF9 application generator version 1.0 ", true);
-  PrintText("coded by vexel (zenth)      ", true);
+  PrintText("coded by quill (zenth)      ", true);
   PrintText("", true);
   SetColor(8);
   PrintText("kid tested, mother approved!", true);
