@@ -6,6 +6,7 @@
 #include "platform/exit_chain.h"
 #include "platform/heap.h"
 #include "wavedemo/errors.h"
+#include "wavedemo/fastcopy.h"
 #include "wavedemo/video.h"
 
 namespace wave {
@@ -39,49 +40,55 @@ void Finish(pc::dos::File& file) {
   PcxReadBuffer = nullptr;
 }
 
-// Eight bytes at once: true when none of them is a count byte (C0h or more).
-inline bool NoCountByte(uint64_t eight) { return (eight & (eight << 1) & 0x8080808080808080ull) == 0; }
-
 }  // namespace
 
 void DecodePcxBlock(const uint8_t* block, uint16_t length) {
   uint8_t* page = ActiveSegment;
-  uint32_t out = PcxOutOffset;
-  const uint32_t end = uint32_t{ActiveOffset} + kPageBytes;
-  uint8_t count = PcxRunCount;
-  const uint8_t* p = block;
-  const uint8_t* stop = block + length;
   if (page == nullptr) return;
-  if (out > end) out = end;
+  const uint32_t end = uint32_t{ActiveOffset} + kPageBytes;
+  uint32_t out = PcxOutOffset < end ? PcxOutOffset : end;
+  uint32_t count = PcxRunCount;
+  const uint8_t* p = block;
+  const uint8_t* const stop = block + length;
+  if (count > 0 && p < stop) {
+    uint32_t n = count < end - out ? count : end - out;
+    FillSpan(page + out, *p++, n);
+    out += n;
+    count = 0;
+  }
+  // While a whole run fits in the page and a code with its data byte is
+  // in the block, each code is decoded without a branch on its kind: a
+  // single pixel is a run of one whose value is the code itself.
+  while (stop - p >= 2 && end - out >= 64) {
+    const uint8_t b = p[0];
+    const bool run = b >= 0xC0;
+    const uint32_t n = run ? (b & 63u) : 1u;
+    const uint8_t v = run ? p[1] : b;
+    p += run ? 2 : 1;
+    if (n == 0) {
+      --p;  // a count of 0 writes nothing; the byte after it is a code of its own
+      continue;
+    }
+    page[out] = v;
+    if (n > 1) FillSpan(page + out, v, n);
+    out += n;
+  }
   while (p < stop) {
-    if (count > 0) {
-      uint32_t n = count;
-      if (n > end - out) n = end - out;
-      std::memset(page + out, *p++, n);
-      out += n;
-      count = 0;
+    const uint8_t b = *p++;
+    if (b < 0xC0) {
+      if (out < end) page[out++] = b;
       continue;
     }
-    // A stretch of single pixels goes over as one copy.
-    const uint8_t* lit = p;
-    while (stop - p >= 8) {
-      uint64_t eight;
-      std::memcpy(&eight, p, 8);
-      if (!NoCountByte(eight)) break;
-      p += 8;
-    }
-    while (p < stop && *p < 0xC0) ++p;
-    if (p > lit) {
-      uint32_t n = static_cast<uint32_t>(p - lit);
-      if (n > end - out) n = end - out;
-      std::memcpy(page + out, lit, n);
-      out += n;
-      continue;
-    }
-    count = *p++ ^ 0xC0;
+    count = b & 63u;
+    if (count == 0) continue;
+    if (p == stop) break;  // the data byte comes with the next block
+    uint32_t n = count < end - out ? count : end - out;
+    FillSpan(page + out, *p++, n);
+    out += n;
+    count = 0;
   }
   PcxOutOffset = static_cast<uint16_t>(out);
-  PcxRunCount = count;
+  PcxRunCount = static_cast<uint8_t>(count);
 }
 
 void StorePcxPalette(const uint8_t* rgb768) {

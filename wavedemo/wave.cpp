@@ -1,6 +1,7 @@
 #include "wavedemo/wave.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -63,12 +64,13 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
   StepPhase();
   if (src != nullptr && dst != nullptr) {
     const uint16_t period = Period ? Period : 1;
+    // The table index (row + Phase) mod Period, kept by counting instead of dividing.
+    uint32_t index = Phase % period;
     for (uint32_t row = 0; row < height; ++row) {
       switch (mode) {
         case DrawMode::PlainCopy: CopyRow(src, dst, width); break;
         case DrawMode::Scrolled: RotateRow(src, dst, ScrollX, width); break;
         case DrawMode::Waved: {
-          uint32_t index = (row + Phase) % period;
           int16_t column = WrapColumn(static_cast<int16_t>(Offsets[index] + ScrollX));
           RotateRow(src, dst, static_cast<uint16_t>(column), width);
           break;
@@ -76,6 +78,7 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
         case DrawMode::Hooked: RowHook(src, dst, static_cast<int32_t>(row)); break;
         default: break;
       }
+      if (++index == period) index = 0;
       src += kPageWidth;
       dst += kPageWidth;
       src_pos = static_cast<uint16_t>(src_pos + kPageWidth);
