@@ -194,6 +194,8 @@ class Editor {
           break;
         case Key::kToggleInsert: insert_ = !insert_; break;
         case Key::kTab:
+          // Blanks as typed, until the cursor stands on a multiple of 8
+          // (always at least one) or the answer is full.
           while (Type(' ') && pos_ % 8 != 0) {
           }
           break;

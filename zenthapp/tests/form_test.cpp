@@ -115,7 +115,7 @@ TEST_F(Form, LongestAnswersEverywhere) {
 
 // Every answer starts on the first dot after its label's colon, in the
 // order of the form's table, and the free-text lines at column 2 of rows
-// 10-19; the title stands where the description puts it.
+// 10-19; the title stands on row 1 where the form data puts it.
 TEST_F(Form, AsksEachQuestionAtItsPlace) {
   for (const ApplicationForm* form : {&ArtistForm(), &CourierForm()}) {
     // The last cursor seen while a given number of keys was left: where each
