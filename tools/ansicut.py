@@ -32,20 +32,23 @@ Picture source (*.pic, UTF-8; glyphs are mapped to code page 437):
                             a build-time setting: defined in the generated
                             C++ and spliced into text rows as {BoardName};
                             --set BoardName=... overrides the value
-  pixels ROW                a bitmap, two pixel rows per screen row from ROW
+  pixels ROW [# note]       a bitmap, two pixel rows per screen row from ROW
   ...                       one letter per pixel naming its colour (below);
   end                       '.' or ' ' is no pixel (black). Converted to half
                             blocks: a cell's two pixels must include one of
                             the 8 background colours unless they are equal.
   shade ROW                 cell rows from ROW: '1' '2' '3' put the shades
-  ...                       0xB0 0xB1 0xB2 on the cell, in the top pixel's
-  end                       colour over the bottom pixel's (a background).
-  text ROW                  cell rows from ROW, laid over the pixels:
+  ...                       0xB0 0xB1 0xB2 on the cell, mixing its two
+  end                       pixels' colours (one must be k..w); a cell of
+                            one colour gets it on black.
+  text ROW [under]          cell rows from ROW, laid over the pixels (with
+                            "under": only where there are no pixels):
   t:TEXT                    the row's glyphs from column 1 (a new row each)
   f:LETTERS                 foreground per column, the last letter repeating
                             to the row's end; ' ' or '.' is light grey
   b:LETTERS                 background per column; ' ' or '.' is black
-  end                       A blank on black is an empty cell.
+  end                       A blank on black is an empty cell: pixels
+                            below it show through.
 
 Colour letters: k black, b blue, g green, c cyan, r red, m magenta,
 y brown, w light grey, K dark grey, B light blue, G light green,
@@ -201,12 +204,18 @@ class Picture:
             if (row, col) in self.shades:
                 t = 0 if top is None else top
                 b = 0 if bottom is None else bottom
-                if b >= 8:
-                    raise CutError(f"{where}: a shade needs a background colour below")
-                cell = Cell([(self.shades[(row, col)], t, b)])
+                if t == b:
+                    fg, bg = t, 0
+                elif b < 8:
+                    fg, bg = t, b
+                elif t < 8:
+                    fg, bg = b, t
+                else:
+                    raise CutError(f"{where}: a shade mixes a colour with one of k..w")
+                cell = Cell([(self.shades[(row, col)], fg, bg)])
             if cell is not None:
                 grid[(row, col)] = cell
-        for row, (glyphs, fgs, bgs, line) in self.texts.items():
+        for row, (glyphs, fgs, bgs, line, under) in self.texts.items():
             if len(glyphs) > COLS:
                 raise CutError(f"line {line}: row {row} is {len(glyphs)} columns, "
                                f"past column {COLS}")
@@ -217,7 +226,9 @@ class Picture:
                 if bg >= 8:
                     raise CutError(f"{where}: background must be one of k..w")
                 if g == 0x20 and bg == 0:
-                    grid.pop((row, i + 1), None)
+                    continue  # an empty cell: the pixels below show
+                if under and (row, i + 1) in grid:
+                    continue
                 else:
                     grid[(row, i + 1)] = Cell([(g, fg, bg)])
         return grid
@@ -245,6 +256,8 @@ def parse_picture(text, overrides):
         if not raw or raw.startswith("#"):
             continue
         word, _, rest = raw.partition(" ")
+        if word != "setting":
+            rest = rest.split("#", 1)[0]  # a note after a directive
         rest = rest.strip()
         if word == "name":
             pic.name = rest
@@ -284,7 +297,8 @@ def parse_picture(text, overrides):
                     elif letter not in ". ":
                         raise CutError(f"line {ln} column {c + 1}: shade must be 1-3 or '.'")
         elif word == "text":
-            row = int(rest) - 1
+            under = rest.endswith("under")
+            row = int(rest.split()[0]) - 1
             body, i = block(i)
             for ln, row_text in body:
                 kind, sep, content = row_text.partition(":")
@@ -296,7 +310,7 @@ def parse_picture(text, overrides):
                     row += 1
                     for key, value in values.items():
                         content = content.replace("{" + key + "}", value)
-                    pic.texts[row] = [encode(content, f"line {ln}"), "", "", ln]
+                    pic.texts[row] = [encode(content, f"line {ln}"), "", "", ln, under]
                 elif row not in pic.texts:
                     raise CutError(f"line {ln}: colours before any t: row")
                 else:
