@@ -208,8 +208,10 @@ FileFault FaultFromErrno(int err, FileStep step) {
     case ETXTBSY:
     case EBUSY:
     case EWOULDBLOCK: return FileFault::kPermission;
+    // Denied on an existing file; a file that cannot be made counts as a
+    // failure to create, like a full directory.
     case EACCES:
-    case EPERM:
+    case EPERM: return step == FileStep::kCreate ? FileFault::kTooMany : FileFault::kAccess;
     case EISDIR: return FileFault::kAccess;
     case EMFILE:
     case ENFILE: return FileFault::kTooMany;

@@ -35,6 +35,28 @@ class RecordFile : public InTempDir {
       CloseChannel(1);
     });
   }
+  // Runs the check as a user without root's rights (in a child process when
+  // the tests run as root, since root ignores a directory's write bits);
+  // 0 when it held.
+  static int AsUser(const std::function<bool()>& check) {
+    if (geteuid() != 0) return check() ? 0 : 1;
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+  // A directory only its files can be changed in, inside a readable tree.
+  std::string LockedDirectory() {
+    std::string shared = dir_ + "/shared";
+    mkdir(shared.c_str(), 0755);
+    chmod(dir_.c_str(), 0755);
+    return shared;
+  }
 };
 
 struct BytesCase {
@@ -132,36 +154,19 @@ TEST_F(RecordFile, LinkedFileIsRewrittenInPlace) {
 }
 
 // In a directory where the user may change the file but create nothing,
-// the record is written in place. As root the write bits of a directory do
-// not count, so the store runs in a child that has given root up.
+// the record is written in place.
 TEST_F(RecordFile, DirectoryWithoutCreateRightsFallsBackToInPlace) {
-  std::string shared = dir_ + "/shared";
-  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  std::string shared = LockedDirectory();
   std::string file = shared + "/ARTIST.APP";
   Put(file, std::string(300, 'o'));
   chmod(file.c_str(), 0666);
-  chmod(dir_.c_str(), 0755);
   chmod(shared.c_str(), 0555);
-  auto store = [&] {
-    std::filesystem::current_path(shared);
-    int code = Store("ARTIST.APP", Answers(27, "n"));
-    std::filesystem::current_path(dir_);
-    return code;
-  };
-  if (geteuid() == 0) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-      _exit(store() == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  } else {
-    EXPECT_EQ(store(), 0);
-  }
+  EXPECT_EQ(AsUser([&] {
+              std::filesystem::current_path(shared);
+              return Store("ARTIST.APP", Answers(27, "n")) == 0;
+            }),
+            0);
+  std::filesystem::current_path(dir_);
   EXPECT_EQ(Slurp(file), Quoted(27, "n"));
   std::filesystem::current_path(shared);
   EXPECT_EQ(Names(), std::set<std::string>{"ARTIST.APP"});
@@ -286,6 +291,20 @@ TEST_F(RecordErrors, NoFreeHandle) {
   EXPECT_FALSE(Exists("ARTIST.APP"));
 }
 
+TEST_F(RecordErrors, NoRightToCreateTheFile) {
+  std::string shared = LockedDirectory();
+  chmod(shared.c_str(), 0555);
+  EXPECT_EQ(AsUser([&] {
+              std::filesystem::current_path(shared);
+              bool asked = false;
+              return StoreAfterQuestion("ARTIST.APP", &asked) == 0 && !asked &&
+                     RowsWith("Too many files in module ZENTH    at address 1F3A:0057").size() == 1;
+            }),
+            0);
+  std::filesystem::current_path(shared);
+  EXPECT_TRUE(Names().empty());
+}
+
 TEST_F(RecordErrors, ReadOnlyFileSystem) {
   if (!MountTmpfs("ro", "size=64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
   Put("COURIER.APP", "earlier\r\n");
@@ -349,7 +368,7 @@ TEST(FileFaults, HostErrorsGiveTheirMessages) {
   } cases[] = {
       {EACCES, FileStep::kOpen, "Path/File access error"},
       {EISDIR, FileStep::kOpen, "Path/File access error"},
-      {EACCES, FileStep::kCreate, "Path/File access error"},
+      {EACCES, FileStep::kCreate, "Too many files"},
       {EBADF, FileStep::kWrite, "Path/File access error"},
       {EFBIG, FileStep::kWrite, "Path/File access error"},
       {EROFS, FileStep::kCreate, "Permission denied"},
