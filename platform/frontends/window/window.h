@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frontends/window/scaler.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -35,6 +36,8 @@ class WindowFrontend : public Frontend {
   // The cursor's blink: on and off for 8 retraces each, as the VGA does.
   static constexpr uint32_t kBlinkMs = 8 * 1000 / 70;
   static constexpr uint32_t kFlashMs = 90;
+  // Widest picture scaled on the CPU; the renderer stretches beyond.
+  static constexpr int kMaxFrameWidth = 2048;
 
   // How often the picture was drawn and presented (for tests).
   uint64_t redraws() const { return redraws_; }
@@ -64,11 +67,11 @@ class WindowFrontend : public Frontend {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;  // the native picture, streaming
-  SDL_Texture* scaled_ = nullptr;  // integer upscale of it, a render target
-  int screen_w_ = 0, screen_h_ = 0;
-  int scaled_w_ = 0, scaled_h_ = 0;
-  bool scaling_ok_ = true;
+  SDL_Texture* frame_ = nullptr;  // the scaled picture, streaming
+  int frame_w_ = 0, frame_h_ = 0;
+  std::vector<uint32_t> native_;  // the emulated screen at its own size, xrgb
+  int native_w_ = 0, native_h_ = 0;
+  SharpScaler scaler_;
   bool shut_down_ = false;
 
   // What the window shows now.

@@ -74,6 +74,17 @@ std::u32string DecodeUtf8(const char* s) {
   return out;
 }
 
+// True for a GL renderer that Mesa runs on the CPU.
+bool SoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get_string || !SDL_GL_GetCurrentContext()) return false;
+  const auto* name = reinterpret_cast<const char*>(get_string(0x1F01));  // GL_RENDERER
+  return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "Software"));
+}
+
 // The text a program leaves behind, for the terminal it was started from.
 std::string LeftoverText() {
   Machine& m = M();
@@ -116,9 +127,22 @@ WindowFrontend::WindowFrontend(const std::string& title) {
     while (w > usable.w || h > usable.h) w -= 4, h -= 3;
     if (w < 320) w = 320, h = 240;
   }
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  const auto pos = SDL_WINDOWPOS_CENTERED;
+  window_ = SDL_CreateWindow(title.c_str(), pos, pos, w, h, flags);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // The picture is scaled on the CPU already, so the renderer only copies
+  // it. A GL renderer that draws in software (no graphics card, Xvfb) does
+  // that at several times the cost of SDL's plain software renderer.
+  if (renderer_ && SoftwareGl(renderer_) && !SDL_getenv("SDL_RENDER_DRIVER")) {
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = SDL_CreateWindow(title.c_str(), pos, pos, w, h, flags);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (window_) SDL_ShowWindow(window_);
   if (!renderer_) {
     std::string why = SDL_GetError();
     if (window_) SDL_DestroyWindow(window_);
@@ -140,11 +164,10 @@ WindowFrontend::~WindowFrontend() { Close(); }
 void WindowFrontend::Close() {
   if (shut_down_) return;
   shut_down_ = true;
-  if (scaled_) SDL_DestroyTexture(scaled_);
-  if (screen_) SDL_DestroyTexture(screen_);
+  if (frame_) SDL_DestroyTexture(frame_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  scaled_ = screen_ = nullptr;
+  frame_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -194,27 +217,14 @@ void WindowFrontend::Present() {
 
 void WindowFrontend::Redraw(bool gfx, bool blink_on, bool flash) {
   const Machine& m = M();
-  const int w = gfx ? kGfxWidth : kTextWidth, h = gfx ? kGfxHeight : kTextHeight;
-  if (!screen_ || w != screen_w_ || h != screen_h_) {
-    if (screen_) SDL_DestroyTexture(screen_);
-    screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!screen_) return;
-    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-    screen_w_ = w, screen_h_ = h;
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    scaled_ = nullptr;
-  }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) return;
-  auto* px = static_cast<uint32_t*>(pixels);
+  native_w_ = gfx ? kGfxWidth : kTextWidth;
+  native_h_ = gfx ? kGfxHeight : kTextHeight;
+  native_.resize(static_cast<size_t>(native_w_) * native_h_);
   if (gfx) {
-    DrawGfxScreen(m.vga.vram.data(), m.vga.dac, px, pitch / 4);
+    DrawGfxScreen(m.vga.vram.data(), m.vga.dac, native_.data(), native_w_);
   } else {
-    DrawTextScreen(m.text, CellWidth::kNine, blink_on, px, pitch / 4);
+    DrawTextScreen(m.text, CellWidth::kNine, blink_on, native_.data(), native_w_);
   }
-  SDL_UnlockTexture(screen_);
-
   shown_valid_ = true;
   shown_gfx_ = gfx;
   shown_flash_ = flash;
@@ -231,9 +241,11 @@ void WindowFrontend::Redraw(bool gfx, bool blink_on, bool flash) {
   ++redraws_;
 }
 
-// Scales the native picture to a 4:3 rectangle in the middle of the window:
-// first by whole factors with nearest pixels into a render target, then
-// smoothly down to the rectangle, so that all pixels keep the same size.
+// Shows the native picture in a 4:3 rectangle in the middle of the window,
+// black bars around it. The picture is scaled on the CPU with square sharp
+// pixels (SharpScaler) to the rectangle's size, up to kMaxFrameWidth; a
+// larger rectangle (full screen on a big display) gets the rest from the
+// renderer's smooth scaling.
 void WindowFrontend::Composite(bool flash) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -245,31 +257,26 @@ void WindowFrontend::Composite(bool flash) {
     dst.h = out_w * 3 / 4;
     dst.y = (out_h - dst.h) / 2;
   }
-  SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  bool drawn = false;
-  if (scaling_ok_ && dst.w > 0 && dst.h > 0) {
-    const int kx = std::max(1, (dst.w + screen_w_ - 1) / screen_w_);
-    const int ky = std::max(1, (dst.h + screen_h_ - 1) / screen_h_);
-    const bool exact = dst.w == kx * screen_w_ && dst.h == ky * screen_h_;
-    if (!exact) {
-      if (!scaled_ || scaled_w_ != kx * screen_w_ || scaled_h_ != ky * screen_h_) {
-        if (scaled_) SDL_DestroyTexture(scaled_);
-        scaled_w_ = kx * screen_w_, scaled_h_ = ky * screen_h_;
-        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, scaled_w_, scaled_h_);
-        if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-      }
-      if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-        SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
-        drawn = SDL_RenderCopy(renderer_, scaled_, nullptr, &dst) == 0;
-      } else {
-        scaling_ok_ = false;  // no render targets here: plain nearest scaling
-      }
+  if (dst.w > 0 && dst.h > 0) {
+    int fw = dst.w, fh = dst.h;
+    if (fw > kMaxFrameWidth) fw = kMaxFrameWidth, fh = kMaxFrameWidth * 3 / 4;
+    if (!frame_ || fw != frame_w_ || fh != frame_h_) {
+      if (frame_) SDL_DestroyTexture(frame_);
+      frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
+      if (frame_) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeLinear);
+      frame_w_ = fw, frame_h_ = fh;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (frame_ && SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
+      scaler_.Configure(native_w_, native_h_, fw, fh);
+      scaler_.Scale(native_.data(), native_w_, static_cast<uint32_t*>(pixels), pitch / 4);
+      SDL_UnlockTexture(frame_);
+      SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
     }
   }
-  if (!drawn) SDL_RenderCopy(renderer_, screen_, nullptr, &dst);
   if (flash) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 96);
@@ -322,17 +329,6 @@ void WindowFrontend::HandleEvent(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN: dirty_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          // Keys held when the focus goes are let go, so none stays stuck.
-          if (M().raw_keyboard) {
-            const Uint8* state = SDL_GetKeyboardState(nullptr);
-            for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-              if (!state[sc]) continue;
-              keymap::ScanBytes b = keymap::ScanBytesFor(static_cast<SDL_Scancode>(sc), false, false);
-              for (int i = 0; i < b.count && M().raw_keyboard; ++i) M().raw_keyboard(b.bytes[i]);
-            }
-          }
-          break;
         default: break;
       }
       break;

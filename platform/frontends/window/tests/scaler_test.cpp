@@ -1,0 +1,59 @@
+#include "platform/frontends/window/scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pc {
+namespace {
+
+std::vector<uint32_t> Scale(const std::vector<uint32_t>& src, int sw, int sh, int dw, int dh) {
+  SharpScaler s;
+  s.Configure(sw, sh, dw, dh);
+  std::vector<uint32_t> out(static_cast<size_t>(dw) * dh, 0xDEADBEEF);
+  s.Scale(src.data(), sw, out.data(), dw);
+  return out;
+}
+
+TEST(SharpScaler, WholeFactorsAreNearestPixels) {
+  const std::vector<uint32_t> src = {0x000000, 0xFFFFFF, 0x123456, 0xABCDEF, 0x00FF00, 0xFF0000};  // 3 x 2
+  const std::vector<uint32_t> out = Scale(src, 3, 2, 6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(out[y * 6 + x], src[(y / 2) * 3 + x / 2]) << x << "," << y;
+  EXPECT_EQ(Scale(src, 3, 2, 3, 2), src);
+}
+
+// Two pixels onto three: the middle output pixel is half of each.
+TEST(SharpScaler, AnEdgeInsideAPixelMixesByCoverage) {
+  const std::vector<uint32_t> out = Scale({0x000000, 0xFFFFFF}, 2, 1, 3, 1);
+  EXPECT_EQ(out[0], 0x000000u);
+  EXPECT_EQ(out[1], 0x7F7F7Fu);
+  EXPECT_EQ(out[2], 0xFFFFFFu);
+}
+
+// Every source pixel gets the same share of the output however odd the
+// factor: the sum over a row of alternating 0/255 columns shows it.
+TEST(SharpScaler, EveryPixelKeepsTheSameSize) {
+  struct Case {
+    int src, dst;
+  } cases[] = {{320, 960}, {720, 960}, {320, 1023}, {400, 720}, {200, 719}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> src(c.src);
+    for (int i = 0; i < c.src; ++i) src[i] = (i % 2) ? 0x0000FF : 0;
+    const std::vector<uint32_t> out = Scale(src, c.src, 1, c.dst, 1);
+    // The blue covered in each output window of one source pixel's width.
+    double total = 0;
+    for (uint32_t p : out) total += (p & 0xFF) / 255.0;
+    EXPECT_NEAR(total, c.dst / 2.0, c.dst * 0.01) << c.src << " -> " << c.dst;
+    for (uint32_t p : out) EXPECT_EQ(p & 0xFFFF00, 0u);
+  }
+}
+
+TEST(SharpScaler, ScalingDownTakesThePixelUnderTheCentre) {
+  const std::vector<uint32_t> src = {1, 2, 3, 4};
+  EXPECT_EQ(Scale(src, 4, 1, 2, 1), (std::vector<uint32_t>{2, 4}));
+  EXPECT_EQ(Scale(src, 4, 1, 1, 1), (std::vector<uint32_t>{3}));
+}
+
+}  // namespace
+}  // namespace pc
