@@ -4,6 +4,7 @@
 // (SDL_VIDEODRIVER=x11 under Xvfb measures a real window).
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -15,6 +16,14 @@ namespace pc {
 namespace {
 
 const bool kDriver = setenv("SDL_VIDEODRIVER", "dummy", 0) == 0;
+
+// The process's CPU time in all its threads (a GL driver may draw in its own).
+double ProcessCpuUs() { return static_cast<double>(std::clock()) * 1e6 / CLOCKS_PER_SEC; }
+
+void CountProcessCpu(benchmark::State& state, double start_us) {
+  state.counters["process_cpu_us"] =
+      benchmark::Counter(ProcessCpuUs() - start_us, benchmark::Counter::kAvgIterations);
+}
 
 std::unique_ptr<WindowFrontend> OpenWindow() {
   ResetMachine();
@@ -28,12 +37,14 @@ void BM_PresentGfxFrame(benchmark::State& state) {
   auto fe = OpenWindow();
   SetVideoMode(kModeGfx);
   uint8_t frame = 0;
+  const double cpu0 = ProcessCpuUs();
   for (auto _ : state) {
     ++frame;
     for (int i = 0; i < kGfxBytes; i += 64) M().vga.vram[i] = static_cast<uint8_t>(frame + i);
     fe->Present();
   }
   state.counters["redraws"] = static_cast<double>(fe->redraws());
+  CountProcessCpu(state, cpu0);
   M().frontend = nullptr;
 }
 BENCHMARK(BM_PresentGfxFrame)->Unit(benchmark::kMicrosecond);
@@ -45,12 +56,14 @@ void BM_PresentDacStep(benchmark::State& state) {
   for (int i = 0; i < kGfxBytes; ++i) M().vga.vram[i] = static_cast<uint8_t>(i);
   uint8_t pal[768];
   int step = 0;
+  const double cpu0 = ProcessCpuUs();
   for (auto _ : state) {
     ++step;
     for (int i = 0; i < 768; ++i) pal[i] = static_cast<uint8_t>((i + step) & 63);
     M().vga.dac.Load(pal);
     fe->Present();
   }
+  CountProcessCpu(state, cpu0);
   M().frontend = nullptr;
 }
 BENCHMARK(BM_PresentDacStep)->Unit(benchmark::kMicrosecond);
@@ -72,11 +85,13 @@ void BM_PresentTextChange(benchmark::State& state) {
   for (int r = 1; r <= kTextRows; ++r)
     for (int c = 1; c <= kTextCols; ++c) M().text.Put(r, c, static_cast<uint8_t>(r * 80 + c), static_cast<uint8_t>(c));
   int n = 0;
+  const double cpu0 = ProcessCpuUs();
   for (auto _ : state) {
     ++n;
     M().text.Put(1 + n % 25, 1 + n % 80, static_cast<uint8_t>(n), 0x1F);
     fe->Present();
   }
+  CountProcessCpu(state, cpu0);
   M().frontend = nullptr;
 }
 BENCHMARK(BM_PresentTextChange)->Unit(benchmark::kMicrosecond);
