@@ -207,7 +207,7 @@ def style(name):
         return rows, shades(rows, soft_shadow)
     elif name == "menu":
         # 65 x 16 (columns 9-73): green rim, brown, cyan below, light magenta glow.
-        m = layout("zenth", 65, 16, 0, [12, 12, 12, 10, 12], 2, 4, 3, 3, 2)
+        m = layout("zenth", 65, 16, 0, [12, 12, 12, 9, 12], 2, 4, 3, 3, 2)
 
         def colour(y, edge):
             if edge == "top":
@@ -225,7 +225,7 @@ def style(name):
     elif name == "info":
         # 56 x 16 (columns 13-68) over rows 1-8; the letters keep to columns
         # 16-67 so that the program's name fits beside them on row 7.
-        m = layout("zenth", 56, 16, 3, [9, 9, 9, 8, 9], 2, 3, 3, 2, 1)
+        m = layout("zenth", 56, 16, 3, [10, 10, 10, 8, 10], 1, 3, 3, 2, 1)
         # a roof line from column 33 over "nth", carried by the ascenders
         for x in range(20, 56):
             m[1][x] = 1
@@ -235,7 +235,7 @@ def style(name):
                 return "W"
             if y < 7:
                 return "W" if edge == "top" else "w"
-            return {7: "m", 8: "Y", 9: "m", 10: "m", 11: "G", 12: "G"}.get(y, "m")
+            return {7: "m", 8: "Y", 12: "G"}.get(y, "m")
         rows = paint(m, colour, shadow=None)
     elif name == "form":
         # 80 x 10 over rows 1-5 (row 1's lower half only for the accents).
