@@ -66,26 +66,31 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
     const uint16_t period = Period ? Period : 1;
     // The table index (row + Phase) mod Period, kept by counting instead of dividing.
     uint32_t index = Phase % period;
-    for (uint32_t row = 0; row < height; ++row) {
-      switch (mode) {
-        case DrawMode::PlainCopy: CopyRow(src, dst, width); break;
-        case DrawMode::Scrolled: RotateRow(src, dst, ScrollX, width); break;
-        case DrawMode::Waved: {
-          int16_t column = WrapColumn(static_cast<int16_t>(Offsets[index] + ScrollX));
-          RotateRow(src, dst, static_cast<uint16_t>(column), width);
-          break;
+    // One walk over the rows; the mode picks what each row receives.
+    auto walk = [&](auto draw_row) {
+      for (uint32_t row = 0; row < height; ++row) {
+        draw_row(row, index);
+        if (++index == period) index = 0;
+        src += kPageWidth;
+        dst += kPageWidth;
+        src_pos = static_cast<uint16_t>(src_pos + kPageWidth);
+        if (src_pos > src_last_row_start) {
+          src_pos = PixelOffset(SourceX, SourceY);
+          src = src_page + src_pos;
         }
-        case DrawMode::Hooked: RowHook(src, dst, static_cast<int32_t>(row)); break;
-        default: break;
       }
-      if (++index == period) index = 0;
-      src += kPageWidth;
-      dst += kPageWidth;
-      src_pos = static_cast<uint16_t>(src_pos + kPageWidth);
-      if (src_pos > src_last_row_start) {
-        src_pos = PixelOffset(SourceX, SourceY);
-        src = src_page + src_pos;
-      }
+    };
+    switch (mode) {
+      case DrawMode::PlainCopy: walk([&](uint32_t, uint32_t) { CopyRow(src, dst, width); }); break;
+      case DrawMode::Scrolled: walk([&](uint32_t, uint32_t) { RotateRow(src, dst, ScrollX, width); }); break;
+      case DrawMode::Waved:
+        walk([&](uint32_t, uint32_t i) {
+          const int16_t column = WrapColumn(static_cast<int16_t>(Offsets[i] + ScrollX));
+          RotateRow(src, dst, static_cast<uint16_t>(column), width);
+        });
+        break;
+      case DrawMode::Hooked: walk([&](uint32_t row, uint32_t) { RowHook(src, dst, static_cast<int32_t>(row)); }); break;
+      default: walk([](uint32_t, uint32_t) {}); break;
     }
   }
   AfterDraw();
