@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/pty_harness.h"
@@ -237,6 +241,98 @@ TEST_F(ProbeTest, ASmallTerminalGetsANoticeAndTheProgramWaits) {
   EXPECT_TRUE(session->WaitForText(2, "\u2588\u2591\u2592\u2593\u2500\u2219", kStartMs))
       << session->RowText(2);
   EXPECT_TRUE(session->WaitForText(3, "key 1: 120/45", kStartMs)) << session->RowText(3);
+}
+
+// A terminal description of our own for 24-bit colour, compiled into a
+// temporary terminfo folder: xterm-256color plus direct RGB colours.
+std::string DirectColourTerminfo() {
+  static const std::string dir = [] {
+    std::string d = testing::TempDir() + "probe_terminfo_" + std::to_string(getpid());
+    std::string src = d + ".src";
+    FILE* f = std::fopen(src.c_str(), "w");
+    std::fputs(
+        "probe-direct|xterm with direct colour for tests,\n"
+        "\tRGB, colors#0x1000000, pairs#0x10000,\n"
+        "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+        "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+        "\toc@, initc@, ccc@, use=xterm-256color,\n",
+        f);
+    std::fclose(f);
+    std::string cmd = "mkdir -p '" + d + "' && tic -x -o '" + d + "' '" + src + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return std::string();
+    return d;
+  }();
+  return dir;
+}
+
+struct ColourCase {
+  const char* term;
+  bool direct;      // use the terminfo above
+  bool indexed;     // colours come as palette indices (else as RGB)
+  int min_index;    // lowest index a colour may have
+  int magenta;      // what light magenta comes out as: an index, or -1 for RGB
+  bool bold;        // whether the bright half is made with bold
+  bool standard;    // the 16 standard colours: how they look is the theme's
+};
+
+// The row that holds the text, 0 when none does.
+int FindRow(const PtySession& s, std::string_view text, int rows = 25) {
+  for (int r = 1; r <= rows; ++r)
+    if (s.RowText(r).find(text) != std::string::npos) return r;
+  return 0;
+}
+
+TEST(ProbeColours, EachKindOfTerminalGetsItsBestColours) {
+  const ColourCase cases[] = {
+      {"xterm-256color", false, true, 16, 207, false, false},
+      {"tmux-256color", false, true, 16, 207, false, false},
+      {"xterm", false, true, 0, 5, true, true},  // 8 colours: bold makes light
+      {"linux", false, true, 0, 5, true, true},  // the Linux console: no alternate screen
+      {"probe-direct", true, false, 0, -1, false, false},
+  };
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(c.term);
+    RunOptions o = Probe();
+    o.term = c.term;
+    if (c.direct) {
+      std::string dir = DirectColourTerminfo();
+      ASSERT_FALSE(dir.empty()) << "tic could not build the test terminfo";
+      o.env.push_back({"TERMINFO", dir});
+    }
+    PtySession s(o);
+    ASSERT_TRUE(s.WaitForText(1, "probe ready", kStartMs)) << s.RowText(1);
+    ScreenCell p = s.At(1, 1), block = s.At(2, 1);
+    if (c.indexed) {
+      EXPECT_EQ(p.fg_index, c.magenta);
+      EXPECT_GE(block.fg_index, c.min_index);
+      EXPECT_GE(block.bg_index, c.min_index);
+    } else {
+      EXPECT_EQ(p.fg, (Rgb{0xFF, 0x55, 0xFF})) << "exact VGA light magenta";
+      EXPECT_EQ(block.fg, (Rgb{0xAA, 0x55, 0x00})) << "exact VGA brown";
+      EXPECT_EQ(block.bg, (Rgb{0x00, 0x00, 0xAA})) << "exact VGA blue";
+    }
+    EXPECT_EQ(p.bold, c.bold);
+    if (c.standard) {
+      EXPECT_EQ(block.fg_index, 3) << "brown is the standard yellow";
+      EXPECT_EQ(block.bg_index, 4) << "blue";
+    } else {
+      // What shows is nearest to the VGA colours.
+      EXPECT_EQ(NearestVgaColour(block.fg), 6);
+      EXPECT_EQ(NearestVgaColour(block.bg), 1);
+    }
+    s.Char(U'q');
+    auto status = s.WaitExit(kExitMs);
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    int row = FindRow(s, "bye for now");
+    ASSERT_GT(row, 0) << "the last rows are left on the terminal";
+    EXPECT_EQ(s.RowText(row + 2), "see you");
+    ScreenCell left = s.At(row, 1);
+    EXPECT_EQ(left.bold, c.bold);
+    if (c.indexed)
+      EXPECT_EQ(left.fg_index, c.magenta) << "the rows left behind use the same colours";
+    else
+      EXPECT_EQ(left.fg, (Rgb{0xFF, 0x55, 0xFF}));
+  }
 }
 
 }  // namespace

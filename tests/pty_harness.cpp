@@ -46,6 +46,7 @@ PtySession::PtySession(const RunOptions& o) {
     unsetenv("LINES");
     unsetenv("COLUMNS");
     unsetenv("ESCDELAY");
+    for (const auto& [name, value] : o.env) setenv(name.c_str(), value.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }

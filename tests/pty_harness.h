@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -32,6 +33,8 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string cwd;                // empty: the current directory
   std::string term = "xterm-256color";
+  std::vector<std::pair<std::string, std::string>> env;  // set in the child
+
   int rows = 25, cols = 80;
 };
 

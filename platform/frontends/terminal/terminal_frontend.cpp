@@ -118,6 +118,9 @@ class TerminalFrontend : public Frontend {
   // Handles whatever is pending without waiting; true when anything came.
   bool Drain();
   bool ReadKeys();
+  // Reads the rest of an unknown ESC [ or ESC O sequence; false when
+  // nothing follows the introducer.
+  bool SwallowSequence(wint_t introducer);
   void Deliver(const term::Decoded& d);
   void Wait(int timeout_ms);
   void WriteLastRows();
@@ -228,6 +231,8 @@ TerminalFrontend::TerminalFrontend(const TerminalEndpoints& ends, int owned_fd)
   active_ = true;
   g_active = this;
   PrepareEmergency();
+  // The machine must outlive the exit hook, so it is made before the hook.
+  (void)M();
   static bool hooks_installed = false;
   if (!hooks_installed) {
     hooks_installed = true;
@@ -419,6 +424,19 @@ void TerminalFrontend::Deliver(const term::Decoded& d) {
   if (d.kind == term::Decoded::kBell) Bell();
 }
 
+bool TerminalFrontend::SwallowSequence(wint_t introducer) {
+  wint_t wch = 0;
+  int r = wget_wch(stdscr, &wch);
+  if (r == ERR) return false;  // nothing follows at once: Alt+[ or Alt+O
+  // SS3 takes one more character; CSI runs to its final byte.
+  if (introducer == 'O') return true;
+  for (int n = 0; n < 64; ++n) {
+    if (r != OK || wch < 0x20 || wch >= 0x40) return true;
+    if (wget_wch(stdscr, &wch) == ERR) return true;
+  }
+  return true;
+}
+
 bool TerminalFrontend::ReadKeys() {
   bool any = false;
   bool after_esc = false;
@@ -430,6 +448,9 @@ bool TerminalFrontend::ReadKeys() {
     if (r == KEY_CODE_YES) {
       if (wch == KEY_RESIZE) continue;
       Deliver(decoder_.KeyCode(static_cast<int>(wch), after_esc));
+    } else if (after_esc && (wch == '[' || wch == 'O') && SwallowSequence(wch)) {
+      // A control sequence the terminal description does not list: a key
+      // no table covers, dropped whole rather than typed as characters.
     } else if (wch == 27) {
       // ESC starts Alt+key when the key follows at once; a second ESC means
       // the first one was the Esc key.

@@ -177,6 +177,10 @@ TEST_F(TerminalFrontendTest, KeysArriveAsTheBiosGivesThem) {
       {"euro sign: not in the code page", "\xe2\x82\xac", {}},
       {"Alt+semicolon: no table has it", "\x1b;", {}},
       {"Alt+Up: an enhanced key nothing reads", "\x1b[1;3A", {}},
+      {"an unknown control sequence", "\x1b[99;7~", {}},
+      {"an unknown sequence, then a key", "\x1b[99;7~z", {{'z', 0x2C}}},
+      {"Alt+O", "\x1bo", {{0, 0x18}}},
+      {"Alt+[: no table has it", "\x1b[", {}},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
