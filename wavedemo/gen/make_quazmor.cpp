@@ -202,31 +202,49 @@ bool Sun(float x, float y, Rgb& out) {
   return true;
 }
 
+// Relief of a rock face: the change of a noise field towards the light,
+// so gullies and ribs catch the sun on one side and fall dark on the other.
+float Relief(float x, float y, float scale_x, float scale_y, uint32_t seed, float towards_sun) {
+  float e = 0.6f;
+  float a = Fbm((x + e * towards_sun) / scale_x, y / scale_y, seed, 4);
+  float b = Fbm((x - e * towards_sun) / scale_x, (y + e) / scale_y, seed, 4);
+  return (a - b) * 6.0f;
+}
+
 Rgb Mountains(float x, float y, bool& hit) {
   hit = false;
-  Rgb c;
+  const float towards_sun = x < kSunX ? 1.0f : -1.0f;
   float hn = RidgeNear(x);
   if (y >= hn) {
-    // Light comes from the sun's side: slopes rising towards it are lit.
-    float slope = (RidgeNear(x - 1) - RidgeNear(x + 1)) * (x < kSunX ? 1 : -1);
-    float tex = Fbm(x / 6, y / 2.5f, 41, 4);
-    float depth = Clamp01((y - hn) / 14);
-    float lum = 0.42f + 0.5f * std::tanh(slope * 0.9f) * (1 - depth) + 0.25f * (tex - 0.5f) - 0.2f * depth;
+    // The slope of the crest lights the upper face; lower down the rock's own relief does.
+    float slope = (RidgeNear(x - 1) - RidgeNear(x + 1)) * towards_sun;
+    float depth = Clamp01((y - hn) / 12);
+    float crest = std::tanh(slope * 0.9f) * (1 - depth);
+    float relief = Relief(x, y, 5, 3, 41, towards_sun);
+    float lum = 0.4f + 0.4f * crest + 0.35f * relief * (0.4f + 0.6f * depth) - 0.22f * depth;
     float rim = (1 - Smooth(0, 1.6f, y - hn)) * Smooth(140, 0, std::fabs(x - kSunX)) * 0.5f;
-    c = RampColour(3, lum + rim);
     hit = true;
-    return c;
+    return RampColour(3, lum + rim);
   }
   float hf = RidgeFar(x);
   if (y >= hf) {
-    float slope = (RidgeFar(x - 1) - RidgeFar(x + 1)) * (x < kSunX ? 1 : -1);
-    float tex = Fbm(x / 8, y / 3, 43, 4);
+    float slope = (RidgeFar(x - 1) - RidgeFar(x + 1)) * towards_sun;
+    float depth = Clamp01((y - hf) / 16);
+    float crest = std::tanh(slope * 0.8f) * (1 - depth);
+    float relief = Relief(x, y, 7, 4, 43, towards_sun);
     float haze = Smooth(hf, kHorizon, y);
-    float lum = 0.45f + 0.4f * std::tanh(slope * 0.8f) + 0.2f * (tex - 0.5f);
-    c = Mix(RampColour(2, lum), RampColour(0, 0.8f), 0.35f * haze);
+    float lum = 0.45f + 0.35f * crest + 0.3f * relief - 0.1f * depth;
+    Rgb c = RampColour(2, lum);
+    // Snow on the high peaks, thinning out in streaks down the face.
+    float snow_line = 5.0f + 5.0f * Fbm(x / 9, 3.3f, 47, 3);
+    float snow = (1 - Smooth(snow_line - 2, snow_line, y - hf)) * Smooth(104, 98, hf) *
+                 Smooth(0.35f, 0.55f, Fbm(x / 3, y / 1.5f, 49, 3));
+    c = Mix(c, RampColour(2, 0.75f + 0.25f * crest + 0.2f * relief), snow);
+    c = Mix(c, RampColour(0, 0.8f), 0.35f * haze);
     hit = true;
+    return c;
   }
-  return c;
+  return {};
 }
 
 // The floor below the horizon: a perspective grid, glossy, with the sun's reflection.
