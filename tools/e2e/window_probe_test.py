@@ -96,6 +96,18 @@ class WindowProbe(unittest.TestCase):
         self.assertEqual(lines(keys), ["62 30"])
         self.assertEqual(sorted(n for n in os.listdir(self.cwd) if n.endswith(".png")), ["zenth0001.png"])
 
+    def test_cursor_blinks_in_the_window(self):
+        # The underline cursor at row 5, column 1: native lines 78-79 of
+        # 400, window lines 140-143 of 720 (960 x 720, 4:3).
+        self.app.screenshot()
+        seen = set()
+
+        def both():
+            image = self.app.capture_window()
+            seen.add(image.pixel(4, 142))
+            return {(0xAA, 0xAA, 0xAA), BLACK} <= seen
+        self.app.wait_for(both, timeout=10, what="the cursor lit and dark", interval=0.03)
+
     def test_closing_the_window_ends_the_program_normally(self):
         self.app.screenshot()  # the program is up and drawing
         self.app.close()

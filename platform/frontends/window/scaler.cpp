@@ -46,8 +46,22 @@ void SharpScaler::Configure(int src_w, int src_h, int dst_w, int dst_h) {
   wide_.assign(static_cast<size_t>(src_h) * dst_w, 0);
 }
 
-void SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch) {
-  for (int y = 0; y < src_h_; ++y) {
+SharpScaler::Band SharpScaler::ScaleRows(const uint32_t* src, int src_pitch, int src_top, int src_bottom,
+                                         uint32_t* dst, int dst_pitch) {
+  // The output rows that read any of the source rows, and the source rows they read.
+  int first = -1, last = -1;
+  for (int y = 0; y < dst_h_; ++y) {
+    const Tap& t = rows_[y];
+    const int reach = t.index + (t.right ? 1 : 0);
+    if (reach >= src_top && t.index < src_bottom) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  if (first < 0) return {};
+  const int read_top = rows_[first].index;
+  const int read_bottom = rows_[last].index + (rows_[last].right ? 2 : 1);
+  for (int y = read_top; y < read_bottom; ++y) {
     const uint32_t* in = src + static_cast<ptrdiff_t>(y) * src_pitch;
     uint32_t* out = wide_.data() + static_cast<ptrdiff_t>(y) * dst_w_;
     for (int x = 0; x < dst_w_; ++x) {
@@ -55,7 +69,7 @@ void SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int d
       out[x] = t.right == 0 ? in[t.index] : Mix(in[t.index], in[t.index + 1], t.right);
     }
   }
-  for (int y = 0; y < dst_h_; ++y) {
+  for (int y = first; y <= last; ++y) {
     const Tap& t = rows_[y];
     const uint32_t* a = wide_.data() + static_cast<ptrdiff_t>(t.index) * dst_w_;
     uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dst_pitch;
@@ -66,6 +80,7 @@ void SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int d
       for (int x = 0; x < dst_w_; ++x) out[x] = Mix(a[x], b[x], t.right);
     }
   }
+  return {first, last - first + 1};
 }
 
 }  // namespace pc

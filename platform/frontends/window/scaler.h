@@ -14,7 +14,15 @@ class SharpScaler {
   // Sets the sizes; cheap when they are the ones already set.
   void Configure(int src_w, int src_h, int dst_w, int dst_h);
   // src: src_w x src_h xrgb pixels, pitch in pixels; dst likewise, dst_w x dst_h.
-  void Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch);
+  void Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch) {
+    ScaleRows(src, src_pitch, 0, src_h_, dst, dst_pitch);
+  }
+  // Redoes only the output rows that show source rows [src_top, src_bottom);
+  // returns the first of them and how many, {0, 0} for none.
+  struct Band {
+    int top = 0, count = 0;
+  };
+  Band ScaleRows(const uint32_t* src, int src_pitch, int src_top, int src_bottom, uint32_t* dst, int dst_pitch);
 
  private:
   struct Tap {

@@ -53,7 +53,7 @@ class WindowFrontend : public Frontend {
 
   void Close();
   void Redraw(bool gfx, bool blink_on, bool flash);
-  void Composite(bool flash);
+  void Composite(bool flash, int top, int bottom);
   void KeyDown(const SDL_KeyboardEvent& key);
   void KeyUp(const SDL_KeyboardEvent& key);
   void TextInput(const char* utf8);
@@ -67,8 +67,10 @@ class WindowFrontend : public Frontend {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_ = nullptr;  // the scaled picture, streaming
+  SDL_Texture* frame_ = nullptr;  // the scaled picture
   int frame_w_ = 0, frame_h_ = 0;
+  int frame_src_w_ = 0, frame_src_h_ = 0;  // the native size it was scaled from
+  std::vector<uint32_t> frame_px_;         // its pixels, kept for partial updates
   std::vector<uint32_t> native_;  // the emulated screen at its own size, xrgb
   int native_w_ = 0, native_h_ = 0;
   SharpScaler scaler_;

@@ -217,6 +217,9 @@ void WindowFrontend::Present() {
 
 void WindowFrontend::Redraw(bool gfx, bool blink_on, bool flash) {
   const Machine& m = M();
+  // A blink of the cursor alone changes only the cursor's row of cells.
+  const bool blink_only = !gfx && shown_valid_ && !shown_gfx_ && !dirty_ && flash == shown_flash_ &&
+                          m.text.generation == shown_text_gen_ && m.text.cursor == shown_cursor_;
   native_w_ = gfx ? kGfxWidth : kTextWidth;
   native_h_ = gfx ? kGfxHeight : kTextHeight;
   native_.resize(static_cast<size_t>(native_w_) * native_h_);
@@ -225,6 +228,8 @@ void WindowFrontend::Redraw(bool gfx, bool blink_on, bool flash) {
   } else {
     DrawTextScreen(m.text, CellWidth::kNine, blink_on, native_.data(), native_w_);
   }
+  int top = 0, bottom = native_h_;
+  if (blink_only) top = (m.text.cursor.row - 1) * kCellHeight, bottom = top + kCellHeight;
   shown_valid_ = true;
   shown_gfx_ = gfx;
   shown_flash_ = flash;
@@ -237,7 +242,7 @@ void WindowFrontend::Redraw(bool gfx, bool blink_on, bool flash) {
     shown_cursor_ = m.text.cursor;
   }
   dirty_ = false;
-  Composite(flash);
+  Composite(flash, top, bottom);
   ++redraws_;
 }
 
@@ -245,8 +250,9 @@ void WindowFrontend::Redraw(bool gfx, bool blink_on, bool flash) {
 // black bars around it. The picture is scaled on the CPU with square sharp
 // pixels (SharpScaler) to the rectangle's size, up to kMaxFrameWidth; a
 // larger rectangle (full screen on a big display) gets the rest from the
-// renderer's smooth scaling.
-void WindowFrontend::Composite(bool flash) {
+// renderer's smooth scaling. Only native rows top..bottom changed since the
+// last call, unless the sizes changed.
+void WindowFrontend::Composite(bool flash, int top, int bottom) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   SDL_Rect dst{0, 0, out_w, out_h};
@@ -262,20 +268,24 @@ void WindowFrontend::Composite(bool flash) {
   if (dst.w > 0 && dst.h > 0) {
     int fw = dst.w, fh = dst.h;
     if (fw > kMaxFrameWidth) fw = kMaxFrameWidth, fh = kMaxFrameWidth * 3 / 4;
+    const bool same_sizes = frame_ && fw == frame_w_ && fh == frame_h_ && native_w_ == frame_src_w_ &&
+                            native_h_ == frame_src_h_;
+    if (!same_sizes) top = 0, bottom = native_h_;
     if (!frame_ || fw != frame_w_ || fh != frame_h_) {
       if (frame_) SDL_DestroyTexture(frame_);
       frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
       if (frame_) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeLinear);
       frame_w_ = fw, frame_h_ = fh;
+      frame_px_.assign(static_cast<size_t>(fw) * fh, 0);
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (frame_ && SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
-      scaler_.Configure(native_w_, native_h_, fw, fh);
-      scaler_.Scale(native_.data(), native_w_, static_cast<uint32_t*>(pixels), pitch / 4);
-      SDL_UnlockTexture(frame_);
-      SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
+    frame_src_w_ = native_w_, frame_src_h_ = native_h_;
+    scaler_.Configure(native_w_, native_h_, fw, fh);
+    const SharpScaler::Band band = scaler_.ScaleRows(native_.data(), native_w_, top, bottom, frame_px_.data(), fw);
+    if (frame_ && band.count > 0) {
+      const SDL_Rect rows{0, band.top, fw, band.count};
+      SDL_UpdateTexture(frame_, &rows, frame_px_.data() + static_cast<size_t>(band.top) * fw, fw * 4);
     }
+    if (frame_) SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
   }
   if (flash) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

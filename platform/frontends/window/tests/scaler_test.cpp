@@ -57,3 +57,29 @@ TEST(SharpScaler, ScalingDownTakesThePixelUnderTheCentre) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+// Redoing a band of rows gives the same picture as scaling everything again.
+TEST(SharpScaler, ABandOfRowsMatchesAFullScale) {
+  const int sw = 72, sh = 40, dw = 96, dh = 72;
+  std::vector<uint32_t> src(sw * sh);
+  uint32_t seed = 12345;
+  for (uint32_t& p : src) p = (seed = seed * 1103515245 + 12345) & 0xFFFFFF;
+  SharpScaler s;
+  s.Configure(sw, sh, dw, dh);
+  std::vector<uint32_t> partial(dw * dh), full(dw * dh);
+  s.Scale(src.data(), sw, partial.data(), dw);
+  for (const auto& [top, bottom] : {std::pair{16, 32}, std::pair{0, 1}, std::pair{39, 40}, std::pair{5, 6}}) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < sw; ++x) src[y * sw + x] ^= 0x808080;
+    SharpScaler::Band band = s.ScaleRows(src.data(), sw, top, bottom, partial.data(), dw);
+    EXPECT_GT(band.count, 0);
+    s.Scale(src.data(), sw, full.data(), dw);
+    EXPECT_EQ(partial, full) << "rows " << top << "-" << bottom;
+  }
+}
+
+}  // namespace
+}  // namespace pc
