@@ -28,6 +28,13 @@ RunOptions Probe(int rows = 25, int cols = 80) {
   return o;
 }
 
+// The row that holds the text, 0 when none does.
+int FindRow(const PtySession& s, std::string_view text, int rows = 25) {
+  for (int r = 1; r <= rows; ++r)
+    if (s.RowText(r).find(text) != std::string::npos) return r;
+  return 0;
+}
+
 class ProbeTest : public ::testing::Test {
  protected:
   void Start(RunOptions o = Probe()) {
@@ -243,6 +250,32 @@ TEST_F(ProbeTest, ASmallTerminalGetsANoticeAndTheProgramWaits) {
   EXPECT_TRUE(session->WaitForText(3, "key 1: 120/45", kStartMs)) << session->RowText(3);
 }
 
+TEST(ProbeTerminalTypes, UnknownTypesFallBackAndDumbOnesAreRefused) {
+  struct Case {
+    const char* term;
+    bool runs;
+  } cases[] = {{"no-such-terminal-type", true}, {"", true}, {"dumb", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    RunOptions o = Probe();
+    o.term = c.term;
+    PtySession s(o);
+    if (c.runs) {
+      ASSERT_TRUE(s.WaitForText(1, "probe ready", kStartMs)) << s.RowText(1);
+      s.Char(U'q');
+    }
+    auto status = s.WaitExit(kExitMs);
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    if (c.runs) {
+      EXPECT_EQ(WEXITSTATUS(*status), 0);
+      EXPECT_GT(FindRow(s, "bye for now"), 0);
+    } else {
+      EXPECT_EQ(WEXITSTATUS(*status), 2);
+      EXPECT_GT(FindRow(s, "cannot show a screen on this terminal (type \"dumb\")"), 0);
+    }
+  }
+}
+
 // A terminal description of our own for 24-bit colour, compiled into a
 // temporary terminfo folder: xterm-256color plus direct RGB colours.
 std::string DirectColourTerminfo() {
@@ -275,12 +308,6 @@ struct ColourCase {
   bool standard;    // the 16 standard colours: how they look is the theme's
 };
 
-// The row that holds the text, 0 when none does.
-int FindRow(const PtySession& s, std::string_view text, int rows = 25) {
-  for (int r = 1; r <= rows; ++r)
-    if (s.RowText(r).find(text) != std::string::npos) return r;
-  return 0;
-}
 
 TEST(ProbeColours, EachKindOfTerminalGetsItsBestColours) {
   const ColourCase cases[] = {

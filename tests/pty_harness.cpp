@@ -42,7 +42,10 @@ PtySession::PtySession(const RunOptions& o) {
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
-    setenv("TERM", o.term.c_str(), 1);
+    if (o.term.empty())
+      unsetenv("TERM");
+    else
+      setenv("TERM", o.term.c_str(), 1);
     unsetenv("LINES");
     unsetenv("COLUMNS");
     unsetenv("ESCDELAY");

@@ -32,7 +32,7 @@ struct RunOptions {
   std::string program;
   std::vector<std::string> args;
   std::string cwd;                // empty: the current directory
-  std::string term = "xterm-256color";
+  std::string term = "xterm-256color";  // empty: TERM unset
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
 
   int rows = 25, cols = 80;

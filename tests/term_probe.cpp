@@ -7,7 +7,8 @@
 //   s  raises SIGSEGV
 //   h / u  half-block / underline cursor; v hides or shows it
 //   b  rings the bell
-// A quit signal (SIGTERM, SIGHUP, SIGINT) ends it with exit code 40 + signal.
+// A quit signal (SIGTERM, SIGHUP, SIGINT) ends it with exit code 40 + signal;
+// a terminal it cannot use, with a message and exit code 2.
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -71,5 +72,12 @@ int main() {
     PutText(4, 1, "signal " + std::to_string(sig), pc::kNormalAttr);
     pc::Halt(40 + sig);
   };
-  return pc::RunProgram(pc::MakeTerminalFrontend(), Body);
+  std::unique_ptr<pc::Frontend> frontend;
+  try {
+    frontend = pc::MakeTerminalFrontend();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "term_probe: %s\n", e.what());
+    return 2;
+  }
+  return pc::RunProgram(std::move(frontend), Body);
 }

@@ -206,14 +206,26 @@ TerminalFrontend::TerminalFrontend(const TerminalEndpoints& ends, int owned_fd)
   if (in_dup >= 0) in_fp_ = fdopen(in_dup, "r");
   if (out_dup >= 0) out_fp_ = fdopen(out_dup, "w");
   const char* type = ends.term.empty() ? nullptr : ends.term.c_str();
-  if (in_fp_ && out_fp_) screen_ = newterm(type, out_fp_, in_fp_);
+  const char* env_term = std::getenv("TERM");
+  if (in_fp_ && out_fp_) {
+    screen_ = newterm(type, out_fp_, in_fp_);
+    // No terminal type, or one this machine has no description of: the
+    // plain ANSI terminal is what every terminal of today understands.
+    if (!screen_ && !type) screen_ = newterm("ansi", out_fp_, in_fp_);
+  }
+  if (screen_ && !Cap("cup")) {
+    // A terminal that cannot place the cursor (dumb, hard copy) cannot show a screen.
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
   if (!screen_) {
     if (in_fp_) fclose(in_fp_); else if (in_dup >= 0) close(in_dup);
     if (out_fp_) fclose(out_fp_); else if (out_dup >= 0) close(out_dup);
     RestoreSignals();
-    const char* name = type ? type : std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use the terminal (type \"") + (name ? name : "") +
-                             "\")");
+    const char* name = type ? type : env_term;
+    throw std::runtime_error(std::string("cannot show a screen on this terminal (type \"") +
+                             (name ? name : "") + "\")");
   }
   set_term(screen_);
   raw();
