@@ -196,7 +196,7 @@ def style(name):
         def colour(y, edge):
             if y < 8:
                 if edge == "top":
-                    return "w" if y >= 4 else "G"
+                    return "w"
                 if edge == "right":
                     return "g"
                 return "G" if y < 6 else "g"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,7 +121,13 @@ const ScriptCase kScripts[] = {
     {"freetext", &kFreeTextPage, 28, false, false},
 };
 
+void PrintTo(const ScriptCase& sc, std::ostream* os) { *os << sc.name; }
+
+// The full-screen pictures and the free-text page: everything but the prompt.
+const ScriptCase kPictures[] = {kScripts[0], kScripts[2], kScripts[3], kScripts[4], kScripts[5], kScripts[6]};
+
 class CuttingRules : public testing::TestWithParam<ScriptCase> {};
+class PictureRules : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(CuttingRules, ChunksAreShortCompleteAndUseOnlyTheKnownSequences) {
   const ScriptCase& sc = GetParam();
@@ -197,10 +204,10 @@ TEST_P(CuttingRules, EveryChunkStartsWhereThePreviousStopped) {
 
 // Drawn through the driver: no row is skipped or visited twice, no blank is
 // printed on black, no colour change is redundant, no line end lands on row
-// 25 and nothing spends a delay unit.
-TEST_P(CuttingRules, DrawsRowByRowWithoutRedundantOutput) {
+// 25 and nothing spends a delay unit. (The prompt writes blanks and saves on
+// purpose.)
+TEST_P(PictureRules, DrawsRowByRowWithoutRedundantOutput) {
   const ScriptCase& sc = GetParam();
-  if (sc.relative) GTEST_SKIP() << "the prompt writes blanks and saves on purpose";
   Console con;
   int last_row = 0;
   for (size_t i = 0; i < sc.script->size(); ++i) {
@@ -239,6 +246,8 @@ TEST_P(CuttingRules, DrawsRowByRowWithoutRedundantOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScripts, CuttingRules, testing::ValuesIn(kScripts),
+                         [](const testing::TestParamInfo<ScriptCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, PictureRules, testing::ValuesIn(kPictures),
                          [](const testing::TestParamInfo<ScriptCase>& p) { return std::string(p.param.name); });
 
 // ------------------------------------------------------------ title
@@ -408,6 +417,8 @@ const FormCase kForms[] = {
     {"artist", &kArtistPage, "artist application generator", 53, kArtistLabels, std::size(kArtistLabels)},
     {"courier", &kCourierPage, "courier application generator", 52, kCourierLabels, std::size(kCourierLabels)},
 };
+
+void PrintTo(const FormCase& fc, std::ostream* os) { *os << fc.name; }
 
 class FormPage : public testing::TestWithParam<FormCase> {};
 
