@@ -4,7 +4,8 @@ Usage: e2e_wavedemo.py WAVEDEMO QUAZMOR_PCX REPO_ROOT
 
 Keys screen (other keys do nothing), SPACE held shows the picture unbent and
 equal to the PCX decoded here through its palette, the wave, the amplitude
-keys, the arrow keys at one pixel per frame, ESC with the fade, exit code 0.
+keys, the arrow keys at one pixel per frame, ESC with the fade, exit code 0;
+closing the window also ends with 0.
 Also prints the frame rate seen through the scrolling, the CPU use and the
 peak memory while the demo runs.
 """
@@ -174,6 +175,17 @@ def main():
             assert took >= 0.5, f"ended {took:.2f} s after ESC, too soon for the fade"
             assert "Runtime error" not in result.stderr, result
             print(f"ESC to exit: {took:.2f} s; exit code {result.code}")
+
+        # Closing the window ends the demo the normal way, in graphics mode too.
+        with harness.Display() as display:
+            app = display.start([WAVEDEMO], cwd=work)
+            app.wait_window()
+            app.key("space")
+            app.screenshot_until(is_graphics, what="graphics mode")
+            app.close()
+            result = app.wait(timeout=10)
+            assert result.code == 0, result
+            assert "Runtime error" not in result.stderr, result
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("wavedemo end to end: ok")
