@@ -3,7 +3,6 @@
 // read back through libvterm.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-
 #include <unistd.h>
 
 #include <csignal>
@@ -72,7 +71,7 @@ constexpr VTermKey Fn(int n) { return static_cast<VTermKey>(VTERM_KEY_FUNCTION_0
 
 struct TerminalKey {
   const char* name;
-  VTermKey key;      // VTERM_KEY_NONE: send ch instead
+  VTermKey key;  // VTERM_KEY_NONE: send ch instead
   char32_t ch;
   VTermModifier mod;
   const char* shown;  // "ch/scan" as the BIOS gives it
@@ -300,14 +299,13 @@ std::string DirectColourTerminfo() {
 
 struct ColourCase {
   const char* term;
-  bool direct;      // use the terminfo above
-  bool indexed;     // colours come as palette indices (else as RGB)
-  int min_index;    // lowest index a colour may have
-  int magenta;      // what light magenta comes out as: an index, or -1 for RGB
-  bool bold;        // whether the bright half is made with bold
-  bool standard;    // the 16 standard colours: how they look is the theme's
+  bool direct;    // use the terminfo above
+  bool indexed;   // colours come as palette indices (else as RGB)
+  int min_index;  // lowest index a colour may have
+  int magenta;    // what light magenta comes out as: an index, or -1 for RGB
+  bool bold;      // whether the bright half is made with bold
+  bool standard;  // the 16 standard colours: how they look is the theme's
 };
-
 
 TEST(ProbeColours, EachKindOfTerminalGetsItsBestColours) {
   const ColourCase cases[] = {

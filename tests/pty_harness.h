@@ -22,8 +22,8 @@ struct Rgb {
 
 struct ScreenCell {
   char32_t ch = U' ';
-  Rgb fg, bg;           // as the terminal shows them
-  int fg_index = -1;    // palette index when the colour was given as one
+  Rgb fg, bg;         // as the terminal shows them
+  int fg_index = -1;  // palette index when the colour was given as one
   int bg_index = -1;
   bool bold = false;
 };
@@ -31,8 +31,8 @@ struct ScreenCell {
 struct RunOptions {
   std::string program;
   std::vector<std::string> args;
-  std::string cwd;                // empty: the current directory
-  std::string term = "xterm-256color";  // empty: TERM unset
+  std::string cwd;                                       // empty: the current directory
+  std::string term = "xterm-256color";                   // empty: TERM unset
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
 
   int rows = 25, cols = 80;

@@ -45,7 +45,8 @@ void Body() {
     ClearRow(3);
     PutText(3, 1, line, pc::kNormalAttr);
     // Row 6 collects the printable characters in the order they came.
-    if (k.ch >= 0x20 && typed_col <= pc::kTextCols) m.text.Put(6, typed_col++, k.ch, pc::kNormalAttr);
+    if (k.ch >= 0x20 && typed_col <= pc::kTextCols)
+      m.text.Put(6, typed_col++, k.ch, pc::kNormalAttr);
     switch (k.ch) {
       case 'q':
         m.text.Fill(1, pc::kTextRows, pc::kNormalAttr);

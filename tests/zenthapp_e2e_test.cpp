@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kScreenMs = 15000;  // a pause prompt plays for about two seconds
 
-const char* const kEntries[4] = {"apply as an artist", "apply as a courier",
-                                 "zenth information", "quit application"};
+const char* const kEntries[4] = {"apply as an artist", "apply as a courier", "zenth information",
+                                 "quit application"};
 
 // One key press: a vterm key, or a character when key is VTERM_KEY_NONE.
 struct Press {
@@ -89,8 +89,7 @@ TEST_P(ZenthappTest, TitlePauseInformationAndQuit) {
 
   // Title on the alternate screen, with its title line on row 14.
   ASSERT_TRUE(s->WaitForText(
-      14, "z e n t h  :  a p p l i c a t i o n  :  g e n e r a t o r  :  v e r 1 . 0",
-      kScreenMs))
+      14, "z e n t h  :  a p p l i c a t i o n  :  g e n e r a t o r  :  v e r 1 . 0", kScreenMs))
       << s->RowText(14);
   EXPECT_TRUE(s->AltScreen());
   EXPECT_EQ(Fg(14, 4), 10);   // "z" light green
@@ -149,11 +148,12 @@ TEST_P(ZenthappTest, TitlePauseInformationAndQuit) {
   EXPECT_FALSE(std::filesystem::exists(dir / "COURIER.APP"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routes, ZenthappTest,
-    ::testing::Values(Route{"Digits", {Digit(U'3')}, {Digit(U'4')}},
-                      Route{"CursorKeys", {kDown, kDown}, {kUp}}),
-    [](const ::testing::TestParamInfo<Route>& route) { return std::string(route.param.name); });
+INSTANTIATE_TEST_SUITE_P(Routes, ZenthappTest,
+                         ::testing::Values(Route{"Digits", {Digit(U'3')}, {Digit(U'4')}},
+                                           Route{"CursorKeys", {kDown, kDown}, {kUp}}),
+                         [](const ::testing::TestParamInfo<Route>& route) {
+                           return std::string(route.param.name);
+                         });
 
 }  // namespace
 }  // namespace e2e

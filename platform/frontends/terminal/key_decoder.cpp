@@ -22,37 +22,32 @@ constexpr uint8_t kFnShift[12] = {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 1
 constexpr uint8_t kFnCtrl[12] = {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138};
 constexpr uint8_t kFnAlt[12] = {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140};
 
+// The punctuation keys of the US layout: both characters of a key and its
+// scan code.
+struct PunctuationKey {
+  char plain, shifted;
+  uint8_t scan;
+};
+constexpr PunctuationKey kPunctuation[] = {
+    {'0', ')', 0x0B}, {'-', '_', 0x0C},  {'=', '+', 0x0D}, {'[', '{', 0x1A},  {']', '}', 0x1B},
+    {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29}, {'\\', '|', 0x2B}, {',', '<', 0x33},
+    {'.', '>', 0x34}, {'/', '?', 0x35},  {' ', ' ', 0x39},
+};
+// Shift with the digit row: !@#$%^&*( on keys 1-9.
+constexpr char kShiftedDigits[] = "!@#$%^&*(";
+
 }  // namespace
 
 uint8_t AsciiScanCode(char32_t ch) {
   if (ch >= 'a' && ch <= 'z') return kLetterScan[ch - 'a'];
   if (ch >= 'A' && ch <= 'Z') return kLetterScan[ch - 'A'];
   if (ch >= '1' && ch <= '9') return static_cast<uint8_t>(0x02 + (ch - '1'));
-  switch (ch) {
-    case '0': case ')': return 0x0B;
-    case '!': return 0x02;
-    case '@': return 0x03;
-    case '#': return 0x04;
-    case '$': return 0x05;
-    case '%': return 0x06;
-    case '^': return 0x07;
-    case '&': return 0x08;
-    case '*': return 0x09;
-    case '(': return 0x0A;
-    case '-': case '_': return 0x0C;
-    case '=': case '+': return 0x0D;
-    case '[': case '{': return 0x1A;
-    case ']': case '}': return 0x1B;
-    case ';': case ':': return 0x27;
-    case '\'': case '"': return 0x28;
-    case '`': case '~': return 0x29;
-    case '\\': case '|': return 0x2B;
-    case ',': case '<': return 0x33;
-    case '.': case '>': return 0x34;
-    case '/': case '?': return 0x35;
-    case ' ': return 0x39;
-    default: return 0;
-  }
+  for (int i = 0; i < 9; ++i)
+    if (ch == static_cast<char32_t>(kShiftedDigits[i])) return static_cast<uint8_t>(0x02 + i);
+  for (const PunctuationKey& k : kPunctuation)
+    if (ch == static_cast<char32_t>(k.plain) || ch == static_cast<char32_t>(k.shifted))
+      return k.scan;
+  return 0;
 }
 
 Decoded KeyDecoder::Char(char32_t ch, bool alt) const {
@@ -67,7 +62,8 @@ Decoded KeyDecoder::Char(char32_t ch, bool alt) const {
   }
   switch (ch) {
     case 0: return Key(0, 0x03);  // Ctrl+2 (Ctrl+@, Ctrl+Space)
-    case 8: case 127: return Key(8, 0x0E);
+    case 8:
+    case 127: return Key(8, 0x0E);
     case 9: return Key(9, 0x0F);
     case 10: return Key(10, 0x24);  // Ctrl+J; Enter comes as CR
     case 13: return Key(13, 0x1C);
@@ -94,22 +90,37 @@ Decoded KeyDecoder::KeyCode(int code, bool alt) const {
     switch (group) {
       case 0: return Key(0, kFnPlain[i]);
       case 1: return Key(0, kFnShift[i]);
-      case 2: case 3: return Key(0, kFnCtrl[i]);  // Ctrl wins over Shift, as in the BIOS
+      case 2:
+      case 3: return Key(0, kFnCtrl[i]);  // Ctrl wins over Shift, as in the BIOS
       default: return Key(0, kFnAlt[i]);
     }
   }
   if (alt) return kDropped;  // Alt with cursor keys: enhanced codes nothing reads
   switch (code) {
-    case KEY_UP: case KEY_SR: return Key(0, 72);
-    case KEY_DOWN: case KEY_SF: return Key(0, 80);
-    case KEY_LEFT: case KEY_SLEFT: return Key(0, 75);
-    case KEY_RIGHT: case KEY_SRIGHT: return Key(0, 77);
-    case KEY_HOME: case KEY_SHOME: case KEY_A1: return Key(0, 71);
-    case KEY_END: case KEY_SEND: case KEY_C1: return Key(0, 79);
-    case KEY_PPAGE: case KEY_SPREVIOUS: case KEY_A3: return Key(0, 73);
-    case KEY_NPAGE: case KEY_SNEXT: case KEY_C3: return Key(0, 81);
-    case KEY_IC: case KEY_SIC: return Key(0, 82);
-    case KEY_DC: case KEY_SDC: return Key(0, 83);
+    case KEY_UP:
+    case KEY_SR: return Key(0, 72);
+    case KEY_DOWN:
+    case KEY_SF: return Key(0, 80);
+    case KEY_LEFT:
+    case KEY_SLEFT: return Key(0, 75);
+    case KEY_RIGHT:
+    case KEY_SRIGHT: return Key(0, 77);
+    case KEY_HOME:
+    case KEY_SHOME:
+    case KEY_A1: return Key(0, 71);
+    case KEY_END:
+    case KEY_SEND:
+    case KEY_C1: return Key(0, 79);
+    case KEY_PPAGE:
+    case KEY_SPREVIOUS:
+    case KEY_A3: return Key(0, 73);
+    case KEY_NPAGE:
+    case KEY_SNEXT:
+    case KEY_C3: return Key(0, 81);
+    case KEY_IC:
+    case KEY_SIC: return Key(0, 82);
+    case KEY_DC:
+    case KEY_SDC: return Key(0, 83);
     case KEY_BTAB: return Key(0, 15);
     case KEY_BACKSPACE: return Key(8, 0x0E);
     case KEY_ENTER: return Key(13, 0x1C);
@@ -121,14 +132,35 @@ Decoded KeyDecoder::KeyCode(int code, bool alt) const {
 
 // xterm's modifier digits: 5 is Ctrl, 6 Ctrl+Shift (Ctrl wins).
 const KeyDecoder::Named KeyDecoder::kExtendedNames[] = {
-    {"kLFT5", {0, 115}}, {"kRIT5", {0, 116}}, {"kEND5", {0, 117}}, {"kNXT5", {0, 118}},
-    {"kHOM5", {0, 119}}, {"kPRV5", {0, 132}}, {"kUP5", {0, 141}},  {"kDN5", {0, 145}},
-    {"kIC5", {0, 146}},  {"kDC5", {0, 147}},  {"kLFT6", {0, 115}}, {"kRIT6", {0, 116}},
-    {"kEND6", {0, 117}}, {"kNXT6", {0, 118}}, {"kHOM6", {0, 119}}, {"kPRV6", {0, 132}},
-    {"kUP6", {0, 141}},  {"kDN6", {0, 145}},  {"kIC6", {0, 146}},  {"kDC6", {0, 147}},
+    {"kLFT5", {0, 115}},
+    {"kRIT5", {0, 116}},
+    {"kEND5", {0, 117}},
+    {"kNXT5", {0, 118}},
+    {"kHOM5", {0, 119}},
+    {"kPRV5", {0, 132}},
+    {"kUP5", {0, 141}},
+    {"kDN5", {0, 145}},
+    {"kIC5", {0, 146}},
+    {"kDC5", {0, 147}},
+    {"kLFT6", {0, 115}},
+    {"kRIT6", {0, 116}},
+    {"kEND6", {0, 117}},
+    {"kNXT6", {0, 118}},
+    {"kHOM6", {0, 119}},
+    {"kPRV6", {0, 132}},
+    {"kUP6", {0, 141}},
+    {"kDN6", {0, 145}},
+    {"kIC6", {0, 146}},
+    {"kDC6", {0, 147}},
     // Shift alone changes none of these keys' BIOS codes.
-    {"kUP", {0, 72}},    {"kDN", {0, 80}},    {"kHOM2", {0, 71}},  {"kEND2", {0, 79}},
-    {"kPRV2", {0, 73}},  {"kNXT2", {0, 81}},  {"kDC2", {0, 83}},   {"kIC2", {0, 82}},
+    {"kUP", {0, 72}},
+    {"kDN", {0, 80}},
+    {"kHOM2", {0, 71}},
+    {"kEND2", {0, 79}},
+    {"kPRV2", {0, 73}},
+    {"kNXT2", {0, 81}},
+    {"kDC2", {0, 83}},
+    {"kIC2", {0, 82}},
 };
 const int KeyDecoder::kExtendedNameCount =
     static_cast<int>(sizeof kExtendedNames / sizeof kExtendedNames[0]);

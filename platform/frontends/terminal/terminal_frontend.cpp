@@ -220,8 +220,14 @@ TerminalFrontend::TerminalFrontend(const TerminalEndpoints& ends, int owned_fd)
     screen_ = nullptr;
   }
   if (!screen_) {
-    if (in_fp_) fclose(in_fp_); else if (in_dup >= 0) close(in_dup);
-    if (out_fp_) fclose(out_fp_); else if (out_dup >= 0) close(out_dup);
+    if (in_fp_)
+      fclose(in_fp_);
+    else if (in_dup >= 0)
+      close(in_dup);
+    if (out_fp_)
+      fclose(out_fp_);
+    else if (out_dup >= 0)
+      close(out_dup);
     RestoreSignals();
     const char* name = type ? type : env_term;
     throw std::runtime_error(std::string("cannot show a screen on this terminal (type \"") +
@@ -485,8 +491,10 @@ bool TerminalFrontend::Drain() {
   while ((n = read(g_signal_pipe[0], sigs, sizeof sigs)) > 0) {
     any = true;
     for (ssize_t i = 0; i < n; ++i) {
-      if (sigs[i] == SIGWINCH) HandleResize();
-      else M().quit_signal = sigs[i];
+      if (sigs[i] == SIGWINCH)
+        HandleResize();
+      else
+        M().quit_signal = sigs[i];
     }
   }
   if (!input_dead_ && ReadKeys()) any = true;
@@ -523,13 +531,17 @@ void TerminalFrontend::WriteLastRows() {
   const Machine& m = M();
   std::string out;
   // The terminal's own modes are back: let it add the CR when it does.
-  bool adds_cr = have_termios_ && (saved_termios_.c_oflag & OPOST) && (saved_termios_.c_oflag & ONLCR);
+  bool adds_cr =
+      have_termios_ && (saved_termios_.c_oflag & OPOST) && (saved_termios_.c_oflag & ONLCR);
   const char* newline = adds_cr ? "\n" : "\r\n";
   if (m.vga.mode == kModeGfx) {
     for (char b : m.gfx_transcript) {
-      if (b == '\n') out += newline;
-      else if (b == '\r') continue;
-      else AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(b)));
+      if (b == '\n')
+        out += newline;
+      else if (b == '\r')
+        continue;
+      else
+        AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(b)));
     }
     if (!out.empty() && out.back() != '\n') out += newline;
   } else {

@@ -148,7 +148,8 @@ class PtyFrontend {
 };
 
 constexpr const char* kMenuEntries[4] = {"    apply as an artist    ", "    apply as a courier    ",
-                                         "    zenth information     ", "    quit application      "};
+                                         "    zenth information     ",
+                                         "    quit application      "};
 
 void DrawEntry(int i, bool lit) {
   uint8_t attr = lit ? pc::MakeAttr(10, 0) : pc::MakeAttr(15, 7);
@@ -288,7 +289,8 @@ BENCHMARK(BM_IdleCpuWaitKey)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_IdleCpuZenthappMenu(benchmark::State& state) {
   if (access("./ZENTHAPP", X_OK) != 0) {
     state.SkipWithError("no ./ZENTHAPP here");
-    for (auto _ : state) {}
+    for (auto _ : state) {
+    }
     return;
   }
   double percent = -1;
@@ -340,9 +342,8 @@ void PrintSideBySide() {
     vterm_set_utf8(vt, 0);
     VTermScreen* vs = vterm_obtain_screen(vt);
     vterm_screen_reset(vs, 1);
-    double theirs = Throughput(art.bytes, [&](const std::string& b) {
-      vterm_input_write(vt, b.data(), b.size());
-    });
+    double theirs = Throughput(
+        art.bytes, [&](const std::string& b) { vterm_input_write(vt, b.data(), b.size()); });
     vterm_free(vt);
     std::printf("%-10s %16.1f %16.1f %7.1fx\n", art.name, ours / 1e6, theirs / 1e6, ours / theirs);
   }

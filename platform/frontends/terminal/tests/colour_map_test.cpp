@@ -11,7 +11,7 @@ namespace {
 // 255 and the grey ramp 8, 18, ... 238. The VGA's 0x55 lands on 95, 0xAA on
 // 175; the greys are nearer to the ramp than to the cube.
 TEST(ColourMap, VgaColoursGoToTheNearestCubeEntries) {
-  constexpr int kExpected[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+  constexpr int kExpected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                                  240, 63, 83, 87, 203, 207, 227, 231};
   for (int v = 0; v < 16; ++v) {
     SCOPED_TRACE(v);

@@ -37,7 +37,8 @@ class Pty {
     close(slave);
   }
   void Send(std::string_view bytes) const {
-    if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      std::abort();
   }
   void Resize(int rows, int cols) const {
     winsize ws{};
@@ -71,9 +72,11 @@ std::string VisibleText(const std::string& out) {
     }
     if (++i >= out.size()) break;
     if (out[i] == '[') {
-      while (++i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7e)) {}
+      while (++i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7e)) {
+      }
     } else if (out[i] == ']') {
-      while (++i < out.size() && out[i] != '\a' && out[i] != 0x1b) {}
+      while (++i < out.size() && out[i] != '\a' && out[i] != 0x1b) {
+      }
       if (i < out.size() && out[i] == 0x1b) ++i;
     } else if (out[i] == '(' || out[i] == ')') {
       ++i;
@@ -162,14 +165,25 @@ TEST_F(TerminalFrontendTest, KeysArriveAsTheBiosGivesThem) {
       {"Alt+N", "\x1bn", {{0, 49}}},
       {"Alt+Q", "\x1bq", {{0, 16}}},
       {"Alt+Shift+Q", "\x1bQ", {{0, 16}}},
-      {"Alt+1", "\x1b" "1", {{0, 120}}},
-      {"Alt+0", "\x1b" "0", {{0, 129}}},
+      {"Alt+1",
+       "\x1b"
+       "1",
+       {{0, 120}}},
+      {"Alt+0",
+       "\x1b"
+       "0",
+       {{0, 129}}},
       {"Alt+=", "\x1b=", {{0, 131}}},
       {"Ctrl+A", "\x01", {{1, 0x1E}}},
       {"Ctrl+Z", "\x1a", {{26, 0x2C}}},
       {"Ctrl+C", "\x03", {kCtrlC}},
       {"letter", "a", {{'a', 0x1E}}},
       {"capital", "Q", {{'Q', 0x10}}},
+      {"space", " ", {{' ', 0x39}}},
+      {"semicolon", ";", {{';', 0x27}}},
+      {"question mark", "?", {{'?', 0x35}}},
+      {"backslash", "\\", {{'\\', 0x2B}}},
+      {"shifted 8", "*", {{'*', 0x09}}},
       {"e acute", "\xc3\xa9", {{0x82, 0}}},
       {"pound", "\xc2\xa3", {{0x9C, 0}}},
       {"n tilde", "\xc3\xb1", {{0xA4, 0}}},
