@@ -1,14 +1,13 @@
-// Where the demo's run-time errors come from: the segment of the report
-// names the unit, the offset the step, so a report line points at its cause.
+// Where the demo's run-time errors come from: the segment of a report
+// names the unit (0 for heap overflow, which the heap reports itself), the
+// offset the step, so a report line points at its cause.
 #pragma once
 #include <cstdint>
 
 namespace wave {
 
-constexpr uint16_t kSegRegistry = 0x0001;
 constexpr uint16_t kSegVideo = 0x0002;
 constexpr uint16_t kSegPcx = 0x0003;
-constexpr uint16_t kSegWave = 0x0004;
 
 // Heap places (offsets within the segment of the unit that allocates).
 constexpr uint16_t kPlaceNewObject = 0x0010;
