@@ -47,6 +47,11 @@ void SleepUntil(Clock::time_point deadline) {
 
 }  // namespace
 
+Machine::Machine() {
+  ansi.on_delay_unit = [] { DelayUnit(); };
+  ansi.on_bell = [] { Bell(); };
+}
+
 Machine& M() { return *Slot(); }
 
 void ResetMachine() {
@@ -75,7 +80,9 @@ void SleepMs(int ms) {
 
 void DelayUnit() {
   Present();
-  SleepUntil(Clock::now() + kDelayUnit);
+  // Headless runs take no time and hand out no input here: the driver is
+  // busy, not waiting.
+  if (M().frontend && M().frontend->RealTime()) SleepUntil(Clock::now() + kDelayUnit);
 }
 
 void WaitRetrace() {

@@ -43,6 +43,11 @@ class Frontend {
 };
 
 struct Machine {
+  // The driver's redundant saves are DelayUnits, its BEL the front end's bell.
+  Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
   TextScreen text;
   AnsiDriver ansi{text};
   std::deque<BiosKey> keys;

@@ -17,11 +17,6 @@ void TextScreen::ScrollUp(int top, int bottom, uint8_t attr) {
   ++generation;
 }
 
-void TextScreen::Put(int row, int col, uint8_t ch, uint8_t attr) {
-  At(row, col) = Cell{ch, attr};
-  ++generation;
-}
-
 std::string TextScreen::RowText(int row) const {
   std::string out;
   for (int c = 1; c <= kTextCols; ++c) {

@@ -44,7 +44,10 @@ class TextScreen {
   // Moves rows top+1..bottom up by one; the bottom row becomes blank in attr.
   void ScrollUp(int top, int bottom, uint8_t attr);
   // Writes a byte at (row, col) and marks the screen changed.
-  void Put(int row, int col, uint8_t ch, uint8_t attr);
+  void Put(int row, int col, uint8_t ch, uint8_t attr) {
+    cells_[Index(row, col)] = Cell{ch, attr};
+    ++generation;
+  }
 
   // The row's glyphs as UTF-8 (80 characters).
   std::string RowText(int row) const;
