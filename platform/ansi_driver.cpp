@@ -10,6 +10,14 @@ namespace {
 constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kParamCap = 9999;
 
+// Bytes the driver acts on in the ground state; every other byte is a glyph.
+constexpr std::array<bool, 256> kControl = [] {
+  std::array<bool, 256> t{};
+  for (int b : {0x1B, 0x0D, 0x0A, 0x08, 0x07, 0x09}) t[b] = true;
+  return t;
+}();
+constexpr bool IsControl(uint8_t b) { return kControl[b]; }
+
 }  // namespace
 
 void AnsiDriver::Reset() {
@@ -43,6 +51,76 @@ void AnsiDriver::Printable(uint8_t byte) {
     LineFeed();
   } else {
     ++c.col;
+  }
+}
+
+const uint8_t* AnsiDriver::GlyphRun(const uint8_t* p, const uint8_t* end) {
+  Cursor& c = screen_.cursor;
+  const uint8_t a = attr();
+  while (p < end && !IsControl(*p)) {
+    // Up to the end of the row without a wrap check per byte.
+    int room = kTextCols - c.col + 1;
+    Cell* row = &screen_.At(c.row, c.col);
+    int n = 0;
+    while (n < room && p + n < end && !IsControl(p[n])) {
+      row[n] = Cell{p[n], a};
+      ++n;
+    }
+    p += n;
+    c.col += n;
+    if (c.col > kTextCols) {
+      c.col = 1;
+      LineFeed();
+    }
+  }
+  ++screen_.generation;
+  return p;
+}
+
+const uint8_t* AnsiDriver::WholeSequence(const uint8_t* p, const uint8_t* end) {
+  if (end - p < 3 || p[1] != '[') return nullptr;
+  int count = 0;
+  int value = -1;
+  for (const uint8_t* q = p + 2; q < end; ++q) {
+    uint8_t b = *q;
+    if (b >= '0' && b <= '9') {
+      value = value < 0 ? b - '0' : std::min(kParamCap, value * 10 + (b - '0'));
+    } else if (b == ';') {
+      if (count == kMaxParams) return nullptr;
+      params_[count++] = value;
+      value = -1;
+    } else if (b >= 0x40 && b <= 0x7E) {
+      if (value >= 0 || count > 0) {
+        if (count == kMaxParams) return nullptr;
+        params_[count++] = value;
+      }
+      param_count_ = count;
+      Dispatch(b);
+      return q + 1;
+    } else if (b < 0x20 || b > 0x3F) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void AnsiDriver::Write(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    if (state_ == State::kGround) {
+      if (!IsControl(*p)) {
+        p = GlyphRun(p, end);
+        continue;
+      }
+      if (*p == 0x1B) {
+        if (const uint8_t* next = WholeSequence(p, end)) {
+          p = next;
+          continue;
+        }
+      }
+    }
+    Put(*p++);
   }
 }
 

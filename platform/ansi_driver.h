@@ -17,9 +17,8 @@ class AnsiDriver {
   explicit AnsiDriver(TextScreen& screen) : screen_(screen) {}
 
   void Put(uint8_t byte);
-  void Write(std::string_view bytes) {
-    for (char b : bytes) Put(static_cast<uint8_t>(b));
-  }
+  // The same as Put for each byte; runs of glyphs take a short path.
+  void Write(std::string_view bytes);
 
   // The attribute printable bytes are written in (light grey on black at start).
   uint8_t attr() const { return static_cast<uint8_t>(fg_ | (bold_ ? 8 : 0) | (bg_ << 4)); }
@@ -37,6 +36,11 @@ class AnsiDriver {
   static constexpr int kMaxParams = 16;
 
   void Printable(uint8_t byte);
+  // Writes glyphs from p while they last; returns where it stopped.
+  const uint8_t* GlyphRun(const uint8_t* p, const uint8_t* end);
+  // Parses and runs a whole control sequence that starts at p (ESC [) and
+  // ends before end; nullptr when it does not, so the byte path takes it.
+  const uint8_t* WholeSequence(const uint8_t* p, const uint8_t* end);
   void LineFeed();
   void Dispatch(uint8_t final_byte);
   void SelectRendition();

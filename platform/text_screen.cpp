@@ -1,19 +1,20 @@
 #include "platform/text_screen.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace pc {
 
 void TextScreen::Fill(int top, int bottom, uint8_t attr) {
-  for (int r = top; r <= bottom; ++r)
-    for (int c = 1; c <= kTextCols; ++c) At(r, c) = Cell{' ', attr};
+  if (top > bottom) return;
+  std::fill(&At(top, 1), &At(bottom, kTextCols) + 1, Cell{' ', attr});
   ++generation;
 }
 
 void TextScreen::ScrollUp(int top, int bottom, uint8_t attr) {
-  for (int r = top; r < bottom; ++r)
-    for (int c = 1; c <= kTextCols; ++c) At(r, c) = At(r + 1, c);
-  for (int c = 1; c <= kTextCols; ++c) At(bottom, c) = Cell{' ', attr};
+  if (top < bottom) std::copy(&At(top + 1, 1), &At(bottom, kTextCols) + 1, &At(top, 1));
+  std::fill(&At(bottom, 1), &At(bottom, kTextCols) + 1, Cell{' ', attr});
   ++generation;
 }
 
