@@ -6,7 +6,7 @@ PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbench
             libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
             xvfb xdotool imagemagick
 
-.PHONY: all deps configure build run demo logo test bench clean
+.PHONY: all deps configure build run demo logo test bench screenshots clean
 
 all: build
 
@@ -51,6 +51,13 @@ bench: deps
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; (cd $(BUILD)/pack && $(CURDIR)/$$b) || exit 1; done
+
+# The README's pictures, drawn by the programs' own code and data.
+screenshots: build
+	@mkdir -p docs
+	cd $(BUILD)/pack && ../zenthapp/zenth_shots $(CURDIR)/docs
+	cd $(BUILD)/pack && convert quazmor.pcx -filter point -resize 640x480! $(CURDIR)/docs/wavedemo.png
+	convert docs/logoview.png -filter point -resize 640x480! docs/logoview.png
 
 clean:
 	rm -rf $(BUILD)

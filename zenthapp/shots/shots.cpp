@@ -1,7 +1,10 @@
 // Renders ZENTHAPP's screens, drawn headless by the program's own code, to
-// PNG files for the README: zenth_shots OUT_DIR
+// PNG files for the README: zenth_shots OUT_DIR (run in the pack folder, it
+// also renders the logo file zenth.v through its palette).
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/exit_chain.h"
@@ -42,6 +45,19 @@ bool Shot(const char* name, const std::string& keys, const std::function<void()>
   return true;
 }
 
+// zenth.v: 768 bytes of 6-bit palette, then 64000 pixels.
+bool LogoShot() {
+  std::ifstream in("zenth.v", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 768 + 64000) return true;  // not in a pack folder: nothing to show
+  pc::Dac dac;
+  dac.Load(bytes.data());
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  pc::RenderGfxScreen(bytes.data() + 768, dac, rgb, w, h);
+  return pc::WritePng(g_out + "/logoview.png", w, h, rgb);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,5 +78,6 @@ int main(int argc, char** argv) {
   });
   ok &= Shot("artist", "zero cool\rdade\r", [] { zenth::RunArtistForm(); });
   ok &= Shot("exit", "", [] { zenth::ExitScreen(); });
+  ok &= LogoShot();
   return ok ? 0 : 1;
 }
