@@ -101,6 +101,83 @@ LARGE = {
 """,
 }
 
+# Medium set: the same heights, stems and bars 3 pixels.
+MEDIUM = {
+    "z": """
+.##########
+###########
+###########
+......#####
+....#####..
+...#####...
+.#####.....
+#####......
+###########
+###########
+##########.
+""",
+    "e": """
+..#######..
+.#########.
+###.....###
+###.....###
+###########
+###########
+###........
+###........
+####.....##
+.##########
+..########.
+""",
+    "n": """
+########...
+##########.
+###########
+###....####
+###.....###
+###.....###
+###.....###
+###.....###
+###.....###
+###.....###
+###.....###
+""",
+    "t": """
+..##.....
+..###....
+..###....
+..###....
+.########
+#########
+#########
+..###....
+..###....
+..###....
+..###....
+..###....
+..###....
+..#######
+...######
+""",
+    "h": """
+##.........
+###........
+###........
+###........
+########...
+##########.
+###########
+###....####
+###.....###
+###.....###
+###.....###
+###.....###
+###.....###
+###.....###
+###.....###
+""",
+}
+
 
 def mask(text):
     return [r for r in text.strip("\n").split("\n")]
@@ -145,6 +222,11 @@ def paint(grid, colour, shadow="K"):
     for y in range(0, h - 1, 2):
         for x in range(w):
             t, b = out[y][x], out[y + 1][x]
+            if is_shadow[y][x] and at(x, y + 1):
+                out[y][x], is_shadow[y][x] = ".", False
+            elif is_shadow[y + 1][x] and at(x, y):
+                out[y + 1][x], is_shadow[y + 1][x] = ".", False
+            t, b = out[y][x], out[y + 1][x]
             if "." in (t, b) or t == b or not (bright(t) and bright(b)):
                 continue
             if is_shadow[y + 1][x]:
@@ -179,6 +261,14 @@ def shade_layer(rows, is_shadow, extra=None):
 
 # ------------------------------------------------------------------ styles
 
+def flat(grid, x, y):
+    """A pixel inside a bottom edge at least 3 pixels long (not a step of a
+    diagonal): such edges get the glow."""
+    h, w = len(grid), len(grid[0])
+    return all(grid[y][i] is not None and (y + 1 >= h or grid[y + 1][i] is None)
+               for i in range(x - 1, x + 2) if 0 <= i < w)
+
+
 def title():
     # 80 x 16 over rows 5-12: x-height from pixel row 4, shadow on row 15.
     xs = [0, 17, 34, 51, 65]
@@ -192,15 +282,11 @@ def title():
             if edge in ("right", "bottom"):
                 return "g"
             return "G" if y <= 6 else "g"
-        if edge == "bottom" and not flat(x, y):
+        if edge == "bottom" and not flat(grid, x, y):
             return "b"
         if edge == "bottom":
             return "M"
         return "b"
-    def flat(x, y):
-        # a bottom edge at least 3 pixels long gets the glow
-        return all(grid[y][i] is not None and (y + 1 >= 16 or grid[y + 1][i] is None)
-                   for i in range(x - 1, x + 2) if 0 <= i < 80)
     # the shadow in the dark variant of each part, dithered: a soft edge
     rows, sh = paint(grid, colour, shadow=lambda y: "g" if y <= 8 else "b")
 
@@ -209,7 +295,29 @@ def title():
     return rows, shade_layer(rows, sh, grad)
 
 
-STYLES = {"title": title}
+def menu():
+    # 65 x 16 over rows 4-11 from column 9: green rim, brown, cyan below
+    # with a light magenta glow; the shadow stays off column 74.
+    xs = [8, 22, 36, 49, 60]
+    places = [(x, 0 if ch in "th" else 4) for x, ch in zip(xs, "zenth")]
+    grid = layout(MEDIUM, "zenth", 80, 16, places)
+
+    def colour(x, y, edge):
+        if y <= 8:
+            if edge == "top":
+                return "g"
+            return "y"
+        if edge == "bottom" and flat(grid, x, y):
+            return "M"
+        return "c"
+    rows, sh = paint(grid, colour, shadow=lambda y: "K")
+
+    def grad(t, b):
+        return "1" if (t, b) == ("y", "c") else None
+    return rows, shade_layer(rows, sh, grad)
+
+
+STYLES = {"title": title, "menu": menu}
 
 
 def into(path, rows, shade=None):
