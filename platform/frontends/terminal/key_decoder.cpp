@@ -77,7 +77,10 @@ Decoded KeyDecoder::Char(char32_t ch, bool alt) const {
   if (ch >= 1 && ch <= 26) return Key(static_cast<uint8_t>(ch), kLetterScan[ch - 1]);
   if (ch >= 0x20 && ch < 0x7F) return Key(static_cast<uint8_t>(ch), AsciiScanCode(ch));
   if (ch >= 0x80 && ch < 0xA0) return kDropped;  // C1 controls: no key sends them
-  if (auto byte = UnicodeToCp437(ch); byte && *byte >= 0x80) return Key(*byte, 0);
+  // The code page's own glyphs from 127 up (the house, the accented letters,
+  // the box pieces) are typed characters; the glyphs of 1-31 stand for
+  // control codes, which only Ctrl+letter gives.
+  if (auto byte = UnicodeToCp437(ch); byte && *byte >= 0x7F) return Key(*byte, 0);
   return {Decoded::kBell, {}};
 }
 

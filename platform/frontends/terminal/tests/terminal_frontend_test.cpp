@@ -187,6 +187,8 @@ TEST_F(TerminalFrontendTest, KeysArriveAsTheBiosGivesThem) {
       {"e acute", "\xc3\xa9", {{0x82, 0}}},
       {"pound", "\xc2\xa3", {{0x9C, 0}}},
       {"n tilde", "\xc3\xb1", {{0xA4, 0}}},
+      {"house, the code page's 127", "\xe2\x8c\x82", {{0x7F, 0}}},
+      {"smiley stands for control code 1: not typed", "\xe2\x98\xba", {}},
       {"paste", "h\xc3\xa9llo", {{'h', 0x23}, {0x82, 0}, {'l', 0x26}, {'l', 0x26}, {'o', 0x18}}},
       {"euro sign: not in the code page", "\xe2\x82\xac", {}},
       {"Alt+semicolon: no table has it", "\x1b;", {}},
