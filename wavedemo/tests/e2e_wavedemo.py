@@ -12,6 +12,7 @@ peak memory while the demo runs.
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -186,6 +187,18 @@ def main():
             result = app.wait(timeout=10)
             assert result.code == 0, result
             assert "Runtime error" not in result.stderr, result
+
+        # No display at all: the demo says so and ends instead of waiting for
+        # a SPACE that cannot come.
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["SDL_VIDEODRIVER"] = "x11"
+        try:
+            alone = subprocess.run([WAVEDEMO], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("without a display the demo kept running")
+        assert alone.returncode == 1, alone
+        assert "no window" in alone.stderr, alone
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("wavedemo end to end: ok")
