@@ -179,6 +179,135 @@ MEDIUM = {
 }
 
 
+# Narrow set for the information screen: x-height 11, ascenders 4 more;
+# stems 3, counters 3, so five letters fit between the name's two halves.
+NARROW = {
+    "z": """
+.########
+#########
+#########
+....#####
+...####..
+..####...
+.####....
+#####....
+#########
+#########
+########.
+""",
+    "e": """
+..#####..
+.#######.
+###...###
+###...###
+#########
+#########
+###......
+###......
+####...##
+.########
+..######.
+""",
+    "n": """
+#######..
+########.
+#########
+###...###
+###...###
+###...###
+###...###
+###...###
+###...###
+###...###
+###...###
+""",
+    "t": """
+..##....
+..###...
+..###...
+..###...
+.#######
+########
+########
+..###...
+..###...
+..###...
+..###...
+..###...
+..###...
+..######
+...#####
+""",
+    "h": """
+##.......
+###......
+###......
+###......
+#######..
+########.
+#########
+###...###
+###...###
+###...###
+###...###
+###...###
+###...###
+###...###
+###...###
+""",
+}
+
+# Wide and low set for the form headers: 7 pixel rows, stems 3, bars 2,
+# counters 5. The e and n lift their left stems one pixel (their green tips).
+WIDE = {
+    "z": """
+.##########
+###########
+......####.
+....####...
+..####.....
+###########
+##########.
+""",
+    "e": """
+###
+.#########.
+####....###
+###########
+###........
+####.....##
+.#########.
+""",
+    "n": """
+###
+#########..
+###########
+###.....###
+###.....###
+###.....###
+###.....###
+""",
+    "t": """
+..###......
+#########..
+#########..
+..###......
+..###......
+..###.####.
+...######..
+""",
+    "h": """
+###........
+###........
+#########..
+###########
+###.....###
+###.....###
+###.....###
+""",
+}
+
+
 def mask(text):
     return [r for r in text.strip("\n").split("\n")]
 
@@ -217,8 +346,10 @@ def paint(grid, colour, shadow="K"):
                         else "left" if not at(x - 1, y) else "")
                 out[y][x] = colour(x, y, edge)
             elif shadow and at(x - 1, y - 1) and not at(x, y - 1):
-                out[y][x] = shadow(y) if callable(shadow) else shadow
-                is_shadow[y][x] = True
+                c = shadow(y) if callable(shadow) else shadow
+                if c:  # None: no shadow on this pixel row
+                    out[y][x] = c
+                    is_shadow[y][x] = True
     for y in range(0, h - 1, 2):
         for x in range(w):
             t, b = out[y][x], out[y + 1][x]
@@ -317,7 +448,41 @@ def menu():
     return rows, shade_layer(rows, sh, grad)
 
 
-STYLES = {"title": title, "menu": menu}
+def info():
+    # 80 x 16 over rows 1-8: chrome letters, light grey above and magenta
+    # below a yellow horizon on pixel row 8, a light green reflection. The
+    # z's top bar ends in a blade to the left over the name's first half;
+    # everything below pixel row 11 stays within columns 16-67.
+    font = dict(NARROW)
+    font["z"] = "\n".join(
+        ["....########", ".###########", "############"]
+        + ["..." + r for r in mask(NARROW["z"])[3:]])
+    xs = [12, 26, 37, 48, 58]
+    places = [(x, 0 if ch in "th" else 4) for x, ch in zip(xs, "zenth")]
+    grid = layout(font, "zenth", 80, 16, places)
+
+    def colour(x, y, edge):
+        if y <= 6:
+            if edge == "top" or (edge == "left" and y <= 5):
+                return "W"
+            return "w"
+        if y == 7:
+            return "m"
+        if y == 8:
+            return "m" if edge == "right" else "Y"
+        if y == 12:
+            return "m" if edge == "right" else "G"
+        return "m"
+    # the shadow falls on the chrome only: below the horizon the streak
+    # and the reflection carry the depth
+    rows, sh = paint(grid, colour, shadow=lambda y: "K" if y <= 8 or y >= 14 else None)
+
+    def grad(t, b):
+        return "1" if (t, b) == ("w", "m") else None
+    return rows, shade_layer(rows, sh, grad)
+
+
+STYLES = {"title": title, "menu": menu, "info": info}
 
 
 def into(path, rows, shade=None):
