@@ -258,24 +258,26 @@ NARROW = {
 }
 
 # Wide and low set for the form headers: 7 pixel rows, stems 3, bars 2,
-# counters 5. The e and n lift their left stems one pixel (their green tips).
+# counters 5. The e and n lift their left stems one pixel higher: the green
+# tips on the header's row.
 WIDE = {
     "z": """
-.##########
+###########
 ###########
 ......####.
 ....####...
 ..####.....
 ###########
-##########.
+###########
 """,
     "e": """
 ###
 .#########.
-####....###
+###.....###
+###.....###
 ###########
 ###........
-####.....##
+###.....###
 .#########.
 """,
     "n": """
@@ -286,15 +288,16 @@ WIDE = {
 ###.....###
 ###.....###
 ###.....###
+###.....###
 """,
     "t": """
-..###......
-#########..
-#########..
-..###......
-..###......
-..###.####.
-...######..
+..###....
+..###....
+#########
+.########
+..###....
+..###..##
+...######
 """,
     "h": """
 ###........
@@ -482,7 +485,39 @@ def info():
     return rows, shade_layer(rows, sh, grad)
 
 
-STYLES = {"title": title, "menu": menu, "info": info}
+def form():
+    # 80 x 10 over rows 1-5 of both forms: metal letters on pixel rows 2-8
+    # (white top, light grey, a dithered step into dark grey) standing on a
+    # magenta rule on pixel row 9 that fades out at both ends; only the tips
+    # of the e and n reach into the header's row.
+    xs = [5, 18, 31, 44, 55]
+    places = [(x, 1 if ch in "en" else 2) for x, ch in zip(xs, "zenth")]
+    grid = layout(WIDE, "zenth", 80, 10, places)
+
+    def colour(x, y, edge):
+        if y == 1:
+            return "G"
+        upright = (0 < x and y + 1 < len(grid) and grid[y + 1][x] is not None
+                   and grid[y + 1][x - 1] is None)
+        if y == 2 or (edge == "left" and upright and y <= 4):
+            return "W"
+        if y <= 5 or (y == 6 and edge != "right"):
+            return "w"
+        return "K"
+    rows, sh = paint(grid, colour, shadow=lambda y: "K" if y <= 6 else None)
+    rule = "m.m.mm" + "m" * 64 + "mm.m..m..."
+    last = list(rows[9].ljust(80, "."))
+    for x, c in enumerate(rule):
+        if last[x] == "." and c != ".":
+            last[x] = c
+    rows[9] = "".join(last).rstrip(".")
+
+    def grad(t, b):
+        return "2" if (t, b) == ("w", "K") else None
+    return rows, shade_layer(rows, sh, grad)
+
+
+STYLES = {"title": title, "menu": menu, "info": info, "form": form}
 
 
 def into(path, rows, shade=None):
