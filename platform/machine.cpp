@@ -78,6 +78,11 @@ void SleepMs(int ms) {
   SleepUntil(Clock::now() + std::chrono::milliseconds(ms));
 }
 
+void WaitEvent() {
+  Present();
+  Pump(-1);
+}
+
 void DelayUnit() {
   Present();
   // Headless runs take no time and hand out no input here: the driver is

@@ -75,6 +75,9 @@ void Pump(int timeout_ms);
 void Bell();
 // Waits in real time (unless headless), showing the screen and taking keys.
 void SleepMs(int ms);
+// Shows the screen and sleeps until the front end has an event (a key
+// press or release, a resize); for loops that wait on state only events change.
+void WaitEvent();
 // One DelayUnit of the console driver.
 void DelayUnit();
 // Waits for the start of the next vertical retrace (70 per second).

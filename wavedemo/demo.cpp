@@ -53,7 +53,7 @@ void ShowKeys() {
       "Press SPACE to continue DumbAss.",
       attr);
   WaitKeysReleased();
-  while (!KeyState.SpaceDown) pc::SleepMs(5);
+  while (!KeyState.SpaceDown) pc::WaitEvent();
 }
 
 void StartPicture() {

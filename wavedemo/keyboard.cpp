@@ -125,11 +125,12 @@ void InitKeyboard() {
   LastKey = NoKey;
 }
 
+// The flags change only when the window hands over key bytes, so the waits
+// sleep until the next event instead of polling.
 void WaitKeysReleased() {
-  constexpr int kPollMs = 5;
-  while (LastKey != NoKey) pc::SleepMs(kPollMs);
+  while (LastKey != NoKey) pc::WaitEvent();
   while (KeyState.EscDown || KeyState.SpaceDown || KeyState.EnterDown || KeyState.BackspaceDown || KeyState.TabDown)
-    pc::SleepMs(kPollMs);
+    pc::WaitEvent();
 }
 
 }  // namespace wave
