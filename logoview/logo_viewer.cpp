@@ -20,9 +20,9 @@ constexpr uint16_t kPlacePalette = 0x004B;
 constexpr uint16_t kPlacePicture = 0x00C4;
 constexpr uint16_t kPlaceClose = 0x00E9;
 
-constexpr uint16_t kDacReadIndex = 0x3C7;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
+using pc::kDacData;
+using pc::kDacReadIndex;
+using pc::kDacWriteIndex;
 
 // The normal text colour, taken from the cell under the cursor at start.
 uint8_t g_credit_attr = pc::kNormalAttr;

@@ -42,6 +42,12 @@ int MissingCode(const std::string& name) {
 
 }  // namespace
 
+int WriteAccess(const std::string& name) {
+  struct stat st{};
+  if (stat(name.c_str(), &st) != 0) return kOk;
+  return S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0 ? kAccessDenied : kOk;
+}
+
 File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -53,7 +59,7 @@ int File::Open(const std::string& name, OpenMode mode) {
     return errno == ENOENT ? MissingCode(name) : ErrorFromErrno(errno);
   }
   if (S_ISDIR(st.st_mode)) return kAccessDenied;
-  if (mode != kRead && (st.st_mode & 0222) == 0) return kAccessDenied;
+  if (mode != kRead && WriteAccess(name) != kOk) return kAccessDenied;
   int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
   int fd = ::open(name.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? MissingCode(name) : ErrorFromErrno(errno);
@@ -63,10 +69,7 @@ int File::Open(const std::string& name, OpenMode mode) {
 
 int File::Create(const std::string& name) {
   if (fd_ >= 0) Close();
-  struct stat st{};
-  if (stat(name.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) return kAccessDenied;
-  }
+  if (int err = WriteAccess(name)) return err;
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
   fd_ = fd;

@@ -51,6 +51,11 @@ class File {
   int fd_ = -1;
 };
 
+// Whether an existing name may be written: a directory, or a file with no
+// write bits (DOS's read-only attribute), is kAccessDenied; a writable file
+// or a name that does not exist is kOk.
+int WriteAccess(const std::string& name);
+
 // The DOS code for a host errno value.
 int ErrorFromErrno(int err);
 

@@ -39,15 +39,15 @@ void Dac::Load(const uint8_t* rgb768) {
 void OutPort(uint16_t port, uint8_t value) {
   Dac& dac = M().vga.dac;
   switch (port) {
-    case 0x3C7: dac.SetReadIndex(value); break;
-    case 0x3C8: dac.SetWriteIndex(value); break;
-    case 0x3C9: dac.WriteData(value); break;
+    case kDacReadIndex: dac.SetReadIndex(value); break;
+    case kDacWriteIndex: dac.SetWriteIndex(value); break;
+    case kDacData: dac.WriteData(value); break;
     default: break;
   }
 }
 
 uint8_t InPort(uint16_t port) {
-  if (port == 0x3C9) return M().vga.dac.ReadData();
+  if (port == kDacData) return M().vga.dac.ReadData();
   return 0xFF;
 }
 

@@ -48,7 +48,12 @@ struct Vga {
   int gfx_row = 1, gfx_col = 1;
 };
 
-// I/O ports the programs use: 3C7h, 3C8h, 3C9h. Others read as 0xFF.
+// The DAC's ports.
+constexpr uint16_t kDacReadIndex = 0x3C7;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+
+// I/O ports the programs use: the DAC's three. Others read as 0xFF.
 void OutPort(uint16_t port, uint8_t value);
 uint8_t InPort(uint16_t port);
 

@@ -90,8 +90,8 @@ void SetActivePage(uint8_t page) {
 }
 
 void SetPalette(const uint8_t* palette) {
-  pc::OutPort(0x3C8, 0);
-  for (int j = 0; j < 768; ++j) pc::OutPort(0x3C9, palette[j]);
+  pc::OutPort(pc::kDacWriteIndex, 0);
+  for (int j = 0; j < 768; ++j) pc::OutPort(pc::kDacData, palette[j]);
 }
 
 void FadeOut(uint16_t steps, const uint8_t* palette) {

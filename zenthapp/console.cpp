@@ -135,8 +135,9 @@ std::string PollKey() {
 
 std::string WaitForKey() {
   for (;;) {
-    std::string s = KeyString(pc::WaitKey());
+    std::string s = PollKey();
     if (!s.empty()) return s;
+    pc::WaitEvent();
   }
 }
 

@@ -51,8 +51,8 @@ uint8_t CurrentAttr();
 // "" when no key waits; one character for an ordinary key; character 0
 // and the scan code for an extended key. Returns at once (after drawing).
 std::string PollKey();
-// Like PollKey, but sleeps until a key comes; used where the program would
-// otherwise spin on PollKey.
+// PollKey until it reports a key, sleeping between polls instead of
+// spinning; used where nothing is drawn while the program waits.
 std::string WaitForKey();
 
 // Ends the program the way Ctrl+Break does: every channel abandoned, exit

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/dos_file.h"
 #include "platform/machine.h"
 #include "zenthapp/console.h"
 
@@ -166,8 +167,7 @@ void OpenRecordFile(std::string_view file_name, int channel) {
   bool target = exists && stat(name.c_str(), &st) == 0;
   // A directory of that name, or a file nobody may write (DOS's read-only
   // attribute, which holds for root too).
-  if (target && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0))
-    FileError(FileFault::kAccess, kAtOpen);
+  if (pc::dos::WriteAccess(name) != pc::dos::kOk) FileError(FileFault::kAccess, kAtOpen);
   // No O_TRUNC: an existing record stays until the new one is complete.
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {

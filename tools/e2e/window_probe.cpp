@@ -28,11 +28,11 @@ void Append(const char* file, const std::string& line) {
 
 void Graphics() {
   pc::SetVideoMode(pc::kModeGfx);
-  pc::OutPort(0x3C8, 0);
+  pc::OutPort(pc::kDacWriteIndex, 0);
   for (int i = 0; i < 256; ++i) {
-    pc::OutPort(0x3C9, static_cast<uint8_t>(i & 63));
-    pc::OutPort(0x3C9, static_cast<uint8_t>((i >> 2) & 63));
-    pc::OutPort(0x3C9, static_cast<uint8_t>(63 - (i & 63)));
+    pc::OutPort(pc::kDacData, static_cast<uint8_t>(i & 63));
+    pc::OutPort(pc::kDacData, static_cast<uint8_t>((i >> 2) & 63));
+    pc::OutPort(pc::kDacData, static_cast<uint8_t>(63 - (i & 63)));
   }
   uint8_t* vram = pc::VideoMemory();
   for (int y = 0; y < pc::kGfxHeight; ++y)

@@ -1,6 +1,8 @@
 #include "wavedemo/pcx.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <random>
@@ -36,10 +38,11 @@ struct GuardedPage {
 
 // A file: header with the version byte, the data, then marker and palette.
 Bytes PcxFile(uint8_t version, const Bytes& data, uint8_t marker = 12, uint8_t palette_byte = 0x80) {
-  Bytes f(128, 0);
+  // Sized once and filled in place (GCC 12 warns falsely on insert here).
+  Bytes f(128 + data.size(), 0);
   f[0] = 10;
   f[1] = version;
-  f.insert(f.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), f.begin() + 128);
   f.push_back(marker);
   for (int j = 0; j < 768; ++j) f.push_back(static_cast<uint8_t>(palette_byte + j % 3));
   return f;
