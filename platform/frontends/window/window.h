@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frontends/window/held_keys.h"
 #include "platform/frontends/window/scaler.h"
 #include "platform/machine.h"
 
@@ -56,6 +57,8 @@ class WindowFrontend : public Frontend {
   void Composite(bool flash, int top, int bottom);
   void KeyDown(const SDL_KeyboardEvent& key);
   void KeyUp(const SDL_KeyboardEvent& key);
+  void SendScanBytes(SDL_Scancode sc, bool pressed, bool ctrl_down);
+  void FocusLost();
   void TextInput(const char* utf8);
   void FlushPending();
   void ToggleFullscreen();
@@ -95,6 +98,7 @@ class WindowFrontend : public Frontend {
   bool drop_text_ = false;  // the last key was taken as a non-text key
   int alt_number_ = -1;     // Alt + keypad digits being typed, -1 when none
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // platform keys held down
+  HeldKeys held_;  // keys whose make the raw keyboard got and whose break not yet
 };
 
 }  // namespace pc

@@ -339,6 +339,7 @@ void WindowFrontend::HandleEvent(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN: dirty_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: FocusLost(); break;
         default: break;
       }
       break;
@@ -371,8 +372,9 @@ void WindowFrontend::KeyDown(const SDL_KeyboardEvent& key) {
   }
   Machine& m = M();
   if (m.raw_keyboard) {
-    keymap::ScanBytes b = keymap::ScanBytesFor(sc, true, mod & KMOD_CTRL);
-    for (int i = 0; i < b.count && m.raw_keyboard; ++i) m.raw_keyboard(b.bytes[i]);
+    SendScanBytes(sc, true, mod & KMOD_CTRL);
+    // Pause sends its break with the make; other keys owe one on release.
+    if (keymap::ScanBytesFor(sc, false, false).count > 0) held_.Press(sc);
     return;
   }
   FlushPending();
@@ -413,15 +415,32 @@ void WindowFrontend::KeyUp(const SDL_KeyboardEvent& key) {
     return;
   }
   Machine& m = M();
+  // Only a key whose make went out gets a break (once).
+  const bool owed = held_.Release(sc);
   if (m.raw_keyboard) {
-    keymap::ScanBytes b = keymap::ScanBytesFor(sc, false, key.keysym.mod & KMOD_CTRL);
-    for (int i = 0; i < b.count && m.raw_keyboard; ++i) m.raw_keyboard(b.bytes[i]);
+    if (owed) SendScanBytes(sc, false, key.keysym.mod & KMOD_CTRL);
     return;
   }
   if ((sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT) && alt_number_ >= 0) {
     if (alt_number_ != 0) PushKey(BiosKey{static_cast<uint8_t>(alt_number_), 0});
     alt_number_ = -1;
   }
+}
+
+void WindowFrontend::SendScanBytes(SDL_Scancode sc, bool pressed, bool ctrl_down) {
+  Machine& m = M();
+  keymap::ScanBytes b = keymap::ScanBytesFor(sc, pressed, ctrl_down);
+  for (int i = 0; i < b.count && m.raw_keyboard; ++i) m.raw_keyboard(b.bytes[i]);
+}
+
+// Keys let go in another window never send their release here: every key
+// still held is released towards the program now. (SDL on X11 sends the
+// key-ups itself just before the focus event; those keys are no longer held.)
+void WindowFrontend::FocusLost() {
+  for (SDL_Scancode sc : held_.ReleaseAll())
+    if (M().raw_keyboard) SendScanBytes(sc, false, false);
+  swallowed_.fill(false);
+  alt_number_ = -1;
 }
 
 void WindowFrontend::TextInput(const char* utf8) {

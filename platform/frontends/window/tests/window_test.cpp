@@ -237,6 +237,91 @@ TEST_F(Window, PlatformKeysNeverReachTheRawKeyboard) {
   fs::remove_all(dir);
 }
 
+SDL_Event WindowEvent(Uint8 what) {
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = what;
+  return ev;
+}
+
+SDL_Event Repeat(SDL_Scancode sc) {
+  SDL_Event ev = KeyEvent(SDL_KEYDOWN, sc);
+  ev.key.repeat = 1;
+  return ev;
+}
+
+struct FocusCase {
+  const char* name;
+  std::vector<SDL_Event> events;
+  std::vector<uint8_t> want;  // what the raw keyboard gets
+};
+
+// A key let go in another window: its break comes with the focus loss,
+// once, whether or not SDL sends the key-up itself (before or after).
+TEST_F(Window, FocusLossReleasesEveryHeldKeyOnce) {
+  const SDL_Event lost = WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  const std::vector<FocusCase> cases = {
+      {"held keys break in press order",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RIGHT), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE), lost},
+       {0xE0, 0x4D, 0x39, 0xE0, 0xCD, 0xB9}},
+      {"SDL's key-up before the focus event",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RIGHT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_RIGHT), lost},
+       {0xE0, 0x4D, 0xE0, 0xCD}},
+      {"a late key-up after the focus event",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_4), lost, KeyEvent(SDL_KEYUP, SDL_SCANCODE_KP_4)},
+       {0x4B, 0xCB}},
+      {"repeated makes, one break", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP), Repeat(SDL_SCANCODE_UP), lost},
+       {0xE0, 0x48, 0xE0, 0x48, 0xE0, 0xC8}},
+      {"a release without a press", {KeyEvent(SDL_KEYUP, SDL_SCANCODE_ESCAPE), lost}, {}},
+      {"Pause breaks with its make", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAUSE), lost},
+       {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}},
+      {"PrintScreen's whole break", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN), lost},
+       {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}},
+      {"a key the PC lacks", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_AUDIOPLAY), lost}, {}},
+      {"focus back, a new press", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), lost, WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), KeyEvent(SDL_KEYUP, SDL_SCANCODE_A), lost},
+       {0x1E, 0x9E, 0x1E, 0x9E}},
+  };
+  for (const FocusCase& c : cases) {
+    std::vector<uint8_t> bytes;
+    M().raw_keyboard = [&](uint8_t b) { bytes.push_back(b); };
+    for (SDL_Event ev : c.events) SDL_PushEvent(&ev);
+    fe->Pump(0);
+    EXPECT_EQ(bytes, c.want) << c.name;
+    M().raw_keyboard = nullptr;
+    Feed({lost});  // nothing left held for the next case
+  }
+}
+
+// A make that went to the BIOS path (no raw keyboard yet) owes the raw
+// keyboard no break, and a key the program stopped listening to is forgotten.
+TEST_F(Window, BreaksOnlyForMakesTheRawKeyboardGot) {
+  std::vector<uint8_t> bytes;
+  auto raw = [&](uint8_t b) { bytes.push_back(b); };
+  Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RIGHT)});
+  M().raw_keyboard = raw;
+  Feed({KeyEvent(SDL_KEYUP, SDL_SCANCODE_RIGHT), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT)});
+  M().raw_keyboard = nullptr;  // the program gives the keyboard back
+  Feed({KeyEvent(SDL_KEYUP, SDL_SCANCODE_LEFT)});
+  M().raw_keyboard = raw;
+  Feed({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0xE0, 0x4B}));
+}
+
+// F12 let go in another window: the next F12 still takes a screenshot.
+TEST_F(Window, PlatformKeyHeldAtFocusLossWorksAgain) {
+  char dir[] = "/tmp/zwinXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12), WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
+        WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12)});
+  EXPECT_TRUE(fs::exists("zenth0001.png"));
+  EXPECT_TRUE(fs::exists("zenth0002.png"));
+  fs::current_path(old);
+  fs::remove_all(dir);
+}
+
 // Reads an 8-bit RGB PNG with libpng.
 bool ReadPng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb) {
   png_image img{};
