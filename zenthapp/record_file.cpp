@@ -1,5 +1,6 @@
 #include "zenthapp/record_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -34,6 +35,41 @@ std::string DirectoryOf(const std::string& name) {
 std::string BaseOf(const std::string& name) {
   auto slash = name.find_last_of('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The temporary name a replacement gets from mkostemp: "." + base + "." and
+// six letters or digits.
+bool IsTempOf(std::string_view entry, std::string_view base) {
+  constexpr size_t kSuffix = 6;
+  if (entry.size() != base.size() + 2 + kSuffix) return false;
+  if (entry[0] != '.' || entry.substr(1, base.size()) != base || entry[base.size() + 1] != '.')
+    return false;
+  for (char c : entry.substr(base.size() + 2)) {
+    bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files an earlier run left when it was killed while
+// replacing the record. Only called with the record's lock held: no live
+// writer of this record has a temporary file then.
+void RemoveStaleTemps(const std::string& name) {
+  std::string base = BaseOf(name);
+  int dir_fd = ::open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  DIR* dir = fdopendir(dir_fd);
+  if (!dir) {
+    ::close(dir_fd);
+    return;
+  }
+  while (dirent* e = readdir(dir)) {
+    if (!IsTempOf(e->d_name, base)) continue;
+    struct stat st {};
+    if (fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(dir_fd, e->d_name, 0);
+  }
+  closedir(dir);
 }
 
 // Writes all of the bytes at the file's position; errno on failure.
@@ -174,7 +210,9 @@ void OpenRecordFile(std::string_view file_name, int channel) {
     FileStep step = target ? FileStep::kOpen : FileStep::kCreate;
     FileError(FaultFromErrno(errno, step), target ? kAtOpen : kAtCreate);
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    RemoveStaleTemps(name);
+  } else if (errno == EWOULDBLOCK || errno == EAGAIN) {
     ::close(fd);
     FileError(FileFault::kPermission, kAtOpen);
   }

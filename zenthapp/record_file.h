@@ -7,7 +7,8 @@
 // one only as a whole, when the channel is closed: the line goes to a
 // temporary file in the same directory, is flushed to the disk and renamed
 // over the old file. A run that ends early, or a write that fails, leaves an
-// earlier record exactly as it was.
+// earlier record exactly as it was. A temporary file that a killed run left
+// behind is removed the next time the record is opened, under its lock.
 #pragma once
 #include <cstdint>
 #include <span>

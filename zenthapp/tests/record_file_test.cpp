@@ -218,6 +218,60 @@ INSTANTIATE_TEST_SUITE_P(Ways, AbortedRun,
                            return std::string(p.param.name);
                          });
 
+// Temporary files a killed run left beside the record go the next time the
+// record is opened; names that only look alike stay.
+TEST_F(RecordFile, StaleTemporaryFilesOfTheRecordAreRemoved) {
+  Put("ARTIST.APP", Quoted(27, "earlier"));
+  const std::set<std::string> stale = {".ARTIST.APP.a1B2c3", ".ARTIST.APP.XXXXXX",
+                                       ".ARTIST.APP.000000"};
+  const std::set<std::string> others = {
+      ".ARTIST.APP.a1B2c",   // five letters
+      ".ARTIST.APP.a1B2c3d", // seven
+      ".ARTIST.APP.a1-2c3",  // not a letter or digit
+      "ARTIST.APP.a1B2c3",   // no leading dot
+      ".ARTIST.APPXa1B2c3",  // no dot before the letters
+      ".COURIER.APP.a1B2c3", // the other form's record
+      ".artist.app.a1B2c3",  // another name
+  };
+  for (const auto& n : stale) Put(n, "\"half");
+  for (const auto& n : others) Put(n, "keep");
+  ASSERT_EQ(mkdir(".ARTIST.APP.dir123", 0755), 0);  // not a file: stays
+  ASSERT_EQ(symlink("elsewhere", ".ARTIST.APP.lnk123"), 0);  // a link: stays
+
+  EXPECT_EQ(Store("ARTIST.APP", Answers(27, "new")), 0);
+  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "new"));
+  std::set<std::string> expected = others;
+  expected.insert({"ARTIST.APP", ".ARTIST.APP.dir123", ".ARTIST.APP.lnk123"});
+  EXPECT_EQ(Names(), expected);
+  for (const auto& n : others) EXPECT_EQ(Slurp(n), "keep") << n;
+}
+
+// A run cut short after the open has cleaned up as well: the lock was held.
+TEST_F(RecordFile, StaleTemporaryFileGoesEvenWhenTheRunIsCutShort) {
+  Put(".COURIER.APP.Q9w8E7", "\"half");
+  EXPECT_EQ(Run({pc::kCtrlBreak},
+                [] {
+                  OpenRecordFile("COURIER.APP", 1);
+                  Locate(6, 9);
+                  ReadLine();
+                }),
+            0);
+  EXPECT_EQ(Names(), std::set<std::string>{"COURIER.APP"});
+}
+
+// While another copy of the program holds the record, its temporary file may
+// be the one it is writing: a second copy leaves it alone.
+TEST_F(RecordFile, TemporaryFileOfALiveWriterStays) {
+  Put("ARTIST.APP", Quoted(27, "earlier"));
+  Put(".ARTIST.APP.Live01", "\"half");
+  int other = open("ARTIST.APP", O_RDWR);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  EXPECT_EQ(Store("ARTIST.APP", Answers(27, "new")), 0);
+  close(other);
+  EXPECT_EQ(Slurp(".ARTIST.APP.Live01"), "\"half");
+  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "earlier"));
+}
+
 // What the screen shows for a failure, and that the program still ends
 // with 0 and the earlier record stays.
 class RecordErrors : public RecordFile {
