@@ -1,12 +1,20 @@
 # The two commands a user needs: `make run` and `make test`. Both install
 # missing Debian packages first, configure and build.
 BUILD    ?= build
+SAN_BUILD ?= build-san
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 300
 PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
-            xvfb xdotool imagemagick
+            xvfb xdotool imagemagick clang libclang-rt-14-dev llvm
 
-.PHONY: all deps configure build run demo logo test bench screenshots clean
+# The sanitizer build halts on the first report of any kind; leaks are
+# checked except the system libraries' own (tools/sanitizers/lsan.supp).
+SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
+           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+           LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0
+
+.PHONY: all deps configure build san-build run demo logo test test-plain test-san fuzz bench screenshots clean
 
 all: build
 
@@ -44,8 +52,25 @@ demo: build
 logo: build
 	cd $(BUILD)/pack && ./logoview
 
-test: build
+# Every test twice: in the normal build, then in the clang build with
+# AddressSanitizer, UndefinedBehaviorSanitizer and the short fuzz runs.
+test: test-plain test-san
+
+test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+san-build: deps
+	@cmake -S . -B $(SAN_BUILD) -DZENTH_TESTS=ON -DZENTH_SANITIZE=ON -DZENTH_FUZZ=ON \
+	  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+
+test-san: san-build
+	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Each fuzz target for FUZZ_SECONDS (default 300); new inputs stay in the
+# build folder, crashes are named and fail the run.
+fuzz: san-build
+	$(SAN_ENV) fuzz/run_fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS)
 
 bench: deps
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_BENCH=ON >/dev/null
@@ -60,4 +85,4 @@ screenshots: build
 	convert docs/logoview.png -filter point -resize 640x480! docs/logoview.png
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)

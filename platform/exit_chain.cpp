@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/heap.h"
 #include "platform/machine.h"
 #include "platform/tty.h"
 
@@ -47,10 +48,12 @@ int RunProgram(std::unique_ptr<Frontend> frontend, const std::function<void()>& 
       code = end.code;
     }
   } catch (...) {
+    HeapReleaseAll();
     frontend->Shutdown();
     m.frontend = nullptr;
     throw;
   }
+  HeapReleaseAll();
   Present();
   frontend->Shutdown();
   m.frontend = nullptr;

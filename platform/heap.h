@@ -15,5 +15,8 @@ size_t HeapFree();  // MemAvail: the sum of all free space
 // GetMem: run-time error 203 (place given) when size does not fit.
 void* HeapGet(size_t size, uint16_t place);
 void HeapRelease(void* p, size_t size);
+// What a program still holds when it ends goes back, as DOS takes back a
+// program's memory whether it ended normally or through a run-time error.
+void HeapReleaseAll();
 
 }  // namespace pc

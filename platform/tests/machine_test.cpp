@@ -10,6 +10,7 @@
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
 #include "platform/frontends/headless.h"
+#include "platform/heap.h"
 
 namespace pc {
 namespace {
@@ -61,6 +62,27 @@ TEST(ExitChain, RunErrorReportsOnScreenAndStderr) {
   EXPECT_EQ(code, 100);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 100 at 0012:00AB.\n");
   EXPECT_EQ(M().text.RowText(1).substr(0, 31), "Runtime error 100 at 0012:00AB.");
+}
+
+// Blocks a program still holds go back when it ends, however it ends; the
+// leak checker of the sanitizer build sees any that would not.
+TEST(Heap, WhatAProgramHoldsGoesBackWhenItEnds) {
+  SetHeapBudget(kDefaultHeapBytes);
+  const std::function<void()> endings[] = {
+      [] { HeapGet(1000, 1); },
+      [] { HeapGet(1000, 1); RunError(100, 0, 2); },
+      [] { HeapGet(1000, 1); HeapGet(kDefaultHeapBytes, 3); },  // 203: does not fit
+  };
+  for (const auto& body : endings) {
+    RunProgram(std::make_unique<HeadlessFrontend>(), body);
+    EXPECT_EQ(HeapFree(), kDefaultHeapBytes);
+  }
+  void* kept = nullptr;
+  RunProgram(std::make_unique<HeadlessFrontend>(), [&] {
+    kept = HeapGet(16, 1);
+    HeapRelease(kept, 16);
+  });
+  EXPECT_EQ(HeapFree(), kDefaultHeapBytes);
 }
 
 TEST(DosFile, OpenErrorsAsDosHasThem) {

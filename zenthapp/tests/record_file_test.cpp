@@ -328,6 +328,11 @@ TEST_F(RecordErrors, FileHeldByAnotherCopyOfTheProgram) {
 }
 
 TEST_F(RecordErrors, NoFreeHandle) {
+  // One run first: the sanitizer build checks each object's dynamic type
+  // once, and that check needs a free handle of its own.
+  bool warmed = false;
+  ASSERT_EQ(StoreAfterQuestion("ARTIST.APP", &warmed), 0);
+  ASSERT_EQ(unlink("ARTIST.APP"), 0);
   int lowest = dup(0);
   ASSERT_GE(lowest, 0);
   close(lowest);

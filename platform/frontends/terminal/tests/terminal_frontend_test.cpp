@@ -287,7 +287,15 @@ TEST_F(TerminalFrontendTest, ShutdownGivesTheTerminalBackAndLeavesTheLastRows) {
 
   termios after{};
   tcgetattr(pty.slave, &after);
-  EXPECT_EQ(std::memcmp(&initial_termios, &after, sizeof after), 0);
+  // Field by field: the struct's tail past the kernel's control characters
+  // is not written by every tcgetattr.
+  EXPECT_EQ(after.c_iflag, initial_termios.c_iflag);
+  EXPECT_EQ(after.c_oflag, initial_termios.c_oflag);
+  EXPECT_EQ(after.c_cflag, initial_termios.c_cflag);
+  EXPECT_EQ(after.c_lflag, initial_termios.c_lflag);
+  EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&initial_termios));
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&initial_termios));
+  for (int i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], initial_termios.c_cc[i]) << "c_cc " << i;
   frontend->Shutdown();  // a second call does nothing
   EXPECT_EQ(pty.Output(), "");
 }
