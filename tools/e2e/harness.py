@@ -49,11 +49,14 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
+import termios
+import threading
 import time
 import zlib
 
-__all__ = ["Display", "App", "Result", "Image", "HarnessError", "read_png"]
+__all__ = ["Display", "App", "OtherWindow", "Tty", "Result", "Image", "HarnessError", "read_png"]
 
 
 class HarnessError(RuntimeError):
@@ -164,7 +167,15 @@ class _X11:
         head = self._read(8)
         if head[0] != 1:
             raise HarnessError("the X server refused the connection")
-        self._read(struct.unpack("<H", head[6:8])[0] * 4)
+        setup = self._read(struct.unpack("<H", head[6:8])[0] * 4)
+        # What create_window needs: the client's resource ids, the first
+        # screen's root window and its white pixel.
+        self._id_base, self._id_mask = struct.unpack("<II", setup[4:12])
+        vendor_len = struct.unpack("<H", setup[16:18])[0]
+        formats = setup[21]
+        screen = 32 + (vendor_len + 3) // 4 * 4 + 8 * formats
+        self.root, _, self.white = struct.unpack("<III", setup[screen:screen + 12])
+        self._next_id = 1
 
     def _read(self, n):
         buf = b""
@@ -194,19 +205,129 @@ class _X11:
         self.sock.sendall(struct.pack("<BxH", 43, 1))  # GetInputFocus: a round trip, so the event is out
         self._reply()
 
+    def create_window(self, x, y, width, height):
+        """Creates and maps a plain white top-level window; returns its id."""
+        wid = self._id_base | (self._next_id & self._id_mask)
+        self._next_id += 1
+        # CreateWindow: depth and visual from the parent, InputOutput, a background pixel.
+        self.sock.sendall(struct.pack("<BBHIIhhHHHHIII", 1, 0, 9, wid, self.root, x, y, width, height, 0, 1, 0,
+                                      0x2, self.white))
+        self.sock.sendall(struct.pack("<BxHI", 8, 2, wid))  # MapWindow
+        self.sock.sendall(struct.pack("<BxH", 43, 1))  # GetInputFocus: a round trip, so errors show here
+        self._reply()
+        return wid
+
     def close(self):
         self.sock.close()
+
+
+class OtherWindow:
+    """A window of another client on the Display, to take the input focus away from a program.
+
+    It lives as long as its X connection: ``close()`` (or the Display's end) removes it.
+    """
+
+    def __init__(self, display, x=0, y=0, width=64, height=48):
+        self.display = display
+        self._x = _X11(display.number)
+        self.id = self._x.create_window(x, y, width, height)
+
+    def focus(self):
+        """Gives this window the input focus (xdotool windowfocus) and waits until it has it."""
+        r = subprocess.run(["xdotool", "windowfocus", "--sync", str(self.id)], env=self.display.env,
+                           capture_output=True, text=True, timeout=20)
+        if r.returncode != 0:
+            raise HarnessError(f"xdotool windowfocus failed: {r.stderr.strip()}")
+
+    def close(self):
+        if self._x:
+            self._x.close()
+            self._x = None
+
+
+class Tty:
+    """A pseudo-terminal for a program to be started from (Display.start(..., tty=Tty())).
+
+    The program gets its side as standard input and output and as its
+    controlling terminal (a session of its own), so that Ctrl+C typed here
+    is SIGINT to it and hang_up() is SIGHUP, as in a terminal window.
+    Everything the program writes is collected; ``settings()`` are the
+    terminal's termios settings now, ``initial`` those it had at the start.
+    """
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.initial = termios.tcgetattr(self.slave)
+        self._data = bytearray()
+        self._lock = threading.Lock()
+        self._stop = False
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        while not self._stop:
+            try:
+                ready = select.select([self.master], [], [], 0.05)[0]
+                if ready:
+                    chunk = os.read(self.master, 4096)
+                    if not chunk:
+                        return
+                    with self._lock:
+                        self._data += chunk
+            except (OSError, ValueError):
+                return  # hung up or closed
+
+    def output(self, settle=0.2):
+        """What was written to the terminal, as text with line ends as "\n", once nothing came for settle s."""
+        last = -1
+        while True:
+            with self._lock:
+                size = len(self._data)
+            if size == last or self._stop:
+                break
+            last = size
+            time.sleep(settle)
+        with self._lock:
+            return self._data.decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def settings(self):
+        return termios.tcgetattr(self.slave)
+
+    def type(self, data):
+        """Types bytes at the terminal (b"\x03" is Ctrl+C)."""
+        os.write(self.master, data)
+
+    def hang_up(self):
+        """Closes the terminal's other side, as when a terminal window goes away."""
+        self._stop = True
+        self._reader.join()
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
+    def close(self):
+        self.hang_up()
+        if self.slave is not None:
+            os.close(self.slave)
+            self.slave = None
+
+
+# Makes the inherited standard input the controlling terminal of a new
+# session, then runs the program in the same process (so its pid is known).
+_CTTY_EXEC = ("import fcntl, os, sys, termios; os.setsid(); fcntl.ioctl(0, termios.TIOCSCTTY, 0); "
+              "os.execv(sys.argv[1], sys.argv[1:])")
 
 
 class App:
     """One program started on the Display."""
 
-    def __init__(self, display, argv, cwd, env):
+    def __init__(self, display, argv, cwd, env, stdin=None, stdout=None):
         self.display, self.argv, self.cwd = display, list(argv), cwd
         self._out = tempfile.TemporaryFile()
         self._err = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen(self.argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=self._out, stderr=self._err)
+        self.proc = subprocess.Popen(self.argv, cwd=cwd, env=env,
+                                     stdin=subprocess.DEVNULL if stdin is None else stdin,
+                                     stdout=self._out if stdout is None else stdout, stderr=self._err)
         self.window = None
         self.result = None
 
@@ -274,6 +395,11 @@ class App:
         """Presses and releases each key (xdotool names: a, Return, Escape, space, ctrl+Left, shift+F1)."""
         self._focus()
         self._xdotool("key", "--delay", str(delay_ms), *keys)
+
+    def focus(self):
+        """Gives the program's window the input focus again (after OtherWindow.focus) and waits for it."""
+        self._focus()
+        self._xdotool("windowfocus", "--sync", str(self.window))
 
     def keydown(self, key):
         self._focus()
@@ -352,6 +478,7 @@ class Display:
         self.number = None
         self.env = None
         self.apps = []
+        self._others = []
         self._xvfb = None
         self._xvfb_log = None
 
@@ -392,14 +519,29 @@ class Display:
         self.env.pop("SDL_VIDEODRIVER", None)
         return self
 
-    def start(self, argv, cwd, env=None):
-        """Starts a program in directory cwd on this display; returns its App."""
+    def start(self, argv, cwd, env=None, stdin=None, stdout=None, tty=None):
+        """Starts a program in directory cwd on this display; returns its App.
+
+        stdin and stdout (a file descriptor or file) replace the defaults
+        /dev/null and a captured file; output() then has no standard output
+        of its own to show. tty (a Tty) is both, and the program's
+        controlling terminal; its output is then tty.output().
+        """
         full_env = dict(self.env)
         if env:
             full_env.update(env)
-        app = App(self, argv, cwd, full_env)
+        if tty is not None:
+            stdin = stdout = tty.slave
+            argv = [sys.executable, "-c", _CTTY_EXEC, shutil.which(argv[0]) or argv[0], *argv[1:]]
+        app = App(self, argv, cwd, full_env, stdin=stdin, stdout=stdout)
         self.apps.append(app)
         return app
+
+    def other_window(self, x=0, y=0, width=64, height=48):
+        """A window of another client (OtherWindow), removed when the Display ends at the latest."""
+        window = OtherWindow(self, x, y, width, height)
+        self._others.append(window)
+        return window
 
     def _stop_xvfb(self):
         if self._xvfb and self._xvfb.poll() is None:
@@ -416,5 +558,7 @@ class Display:
     def __exit__(self, *exc):
         for app in self.apps:
             app._kill()
+        for window in self._others:
+            window.close()
         self._stop_xvfb()
         return False

@@ -2,6 +2,7 @@
 // MakeWindowFrontend (window_frontend.h).
 #pragma once
 #include <SDL.h>
+#include <signal.h>
 
 #include <array>
 #include <cstdint>
@@ -39,6 +40,9 @@ class WindowFrontend : public Frontend {
   static constexpr uint32_t kFlashMs = 90;
   // Widest picture scaled on the CPU; the renderer stretches beyond.
   static constexpr int kMaxFrameWidth = 2048;
+  // Longest sleep in one wait for SDL's events: a signal that comes just
+  // before SDL starts waiting cannot wake it, so it is seen after this at most.
+  static constexpr int kMaxWaitMs = 250;
 
   // How often the picture was drawn and presented (for tests).
   uint64_t redraws() const { return redraws_; }
@@ -53,6 +57,7 @@ class WindowFrontend : public Frontend {
   };
 
   void Close();
+  void CheckHangup();
   void Redraw(bool gfx, bool blink_on, bool flash);
   void Composite(bool flash, int top, int bottom);
   void KeyDown(const SDL_KeyboardEvent& key);
@@ -78,6 +83,8 @@ class WindowFrontend : public Frontend {
   int native_w_ = 0, native_h_ = 0;
   SharpScaler scaler_;
   bool shut_down_ = false;
+  bool hangup_handler_ = false;  // SIGHUP is ours; old_hangup_ is put back at the end
+  struct sigaction old_hangup_ {};
 
   // What the window shows now.
   bool shown_valid_ = false;

@@ -10,6 +10,7 @@
 #include "platform/exit_chain.h"
 #include "platform/frontends/window/keymap.h"
 #include "platform/frontends/window/window.h"
+#include "platform/frontends/window/x11_errors.h"
 #include "platform/png.h"
 
 namespace pc {
@@ -74,6 +75,12 @@ std::u32string DecodeUtf8(const char* s) {
   return out;
 }
 
+// SIGHUP (the terminal the program was started from went away) ends the
+// program like a closed window; SDL itself turns only SIGINT and SIGTERM
+// into its quit event.
+volatile std::sig_atomic_t g_hangup = 0;
+void OnHangup(int) { g_hangup = 1; }
+
 // True for a GL renderer that Mesa runs on the CPU.
 bool SoftwareGl(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
@@ -120,7 +127,11 @@ std::string LeftoverText() {
 WindowFrontend::WindowFrontend(const std::string& title) {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
+  InstallX11ErrorFilter();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    RemoveX11ErrorFilter();
+    throw std::runtime_error(SDL_GetError());
+  }
   int w = kDefaultWidth, h = kDefaultHeight;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
@@ -148,10 +159,20 @@ WindowFrontend::WindowFrontend(const std::string& title) {
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    RemoveX11ErrorFilter();
     throw std::runtime_error(why);
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SDL_StartTextInput();
+  // Only where nobody chose otherwise: under nohup SIGHUP stays ignored.
+  struct sigaction now {};
+  if (sigaction(SIGHUP, nullptr, &now) == 0 && now.sa_handler == SIG_DFL && !(now.sa_flags & SA_SIGINFO)) {
+    struct sigaction sa {};
+    sa.sa_handler = OnHangup;
+    sigemptyset(&sa.sa_mask);
+    g_hangup = 0;
+    hangup_handler_ = sigaction(SIGHUP, &sa, &old_hangup_) == 0;
+  }
   Machine& m = M();
   if (!m.on_quit) m.on_quit = [](int) { Halt(0); };
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -171,6 +192,15 @@ void WindowFrontend::Close() {
   renderer_ = nullptr;
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  RemoveX11ErrorFilter();
+  if (hangup_handler_) sigaction(SIGHUP, &old_hangup_, nullptr);
+  hangup_handler_ = false;
+}
+
+void WindowFrontend::CheckHangup() {
+  if (!g_hangup) return;
+  g_hangup = 0;
+  if (M().quit_signal == 0) M().quit_signal = SIGHUP;
 }
 
 void WindowFrontend::Shutdown() {
@@ -298,6 +328,9 @@ void WindowFrontend::Composite(bool flash, int top, int bottom) {
 
 void WindowFrontend::Pump(int timeout_ms) {
   if (shut_down_) return;
+  CheckHangup();
+  // A program about to end gets what is pending, without a wait.
+  if (M().quit_signal != 0) timeout_ms = 0;
   const uint64_t start = SDL_GetTicks64();
   const uint64_t deadline = timeout_ms < 0 ? UINT64_MAX : start + static_cast<uint64_t>(timeout_ms);
   SDL_Event ev;
@@ -309,7 +342,7 @@ void WindowFrontend::Pump(int timeout_ms) {
     } else {
       const uint64_t wake = std::min(deadline, NextTimedRedraw(now));
       const uint64_t wait = wake > now ? wake - now : 0;
-      got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<uint64_t>(wait, 1 << 30))) == 1;
+      got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<uint64_t>(wait, kMaxWaitMs))) == 1;
     }
     if (got) {
       HandleEvent(ev);
@@ -317,6 +350,7 @@ void WindowFrontend::Pump(int timeout_ms) {
       FlushPending();
     }
     if (shut_down_) return;
+    CheckHangup();
     const uint64_t after = SDL_GetTicks64();
     if (dirty_ || TimedRedrawDue(after)) Present();
     if (got || timeout_ms == 0 || after >= deadline || M().quit_signal != 0) return;

@@ -6,8 +6,11 @@
 // that never reach a program: Alt+Enter toggles full screen, F12 saves the
 // emulated screen at its native size as zenthNNNN.png (the next free number)
 // in the current directory. Closing the window (or SIGINT/SIGTERM to the
-// process) sets M().quit_signal to SIGTERM (15); when the program has set
-// no M().on_quit, the front end sets one that ends it with Halt(0).
+// process) sets M().quit_signal to SIGTERM (15), SIGHUP sets it to SIGHUP
+// (1) unless SIGHUP was ignored at the start (nohup); when the program has
+// set no M().on_quit, the front end sets one that ends it with Halt(0).
+// Keys held when the window loses the input focus are released towards the
+// program then.
 // Shutdown() closes the window and writes the text the program leaves on
 // the screen to standard output.
 #pragma once

@@ -14,6 +14,7 @@
 #include "platform/exit_chain.h"
 #include "platform/png.h"
 #include "platform/tty.h"
+#include "platform/vga.h"
 
 namespace pc {
 namespace {
@@ -99,6 +100,53 @@ TEST_F(Window, DefaultQuitEndsTheProgramWithCodeZero) {
   });
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 0);
+}
+
+sighandler_t HangupDisposition() {
+  struct sigaction now {};
+  sigaction(SIGHUP, nullptr, &now);
+  return now.sa_handler;
+}
+
+// The terminal the program came from went away: the program ends the way a
+// closed window ends it, also from a wait that nothing else would end.
+TEST_F(Window, HangupEndsTheProgramThroughItsQuitHandler) {
+  raise(SIGHUP);
+  fe->Pump(0);
+  EXPECT_EQ(M().quit_signal, SIGHUP);
+
+  fe.reset();
+  EXPECT_EQ(HangupDisposition(), SIG_DFL) << "the old disposition is back";
+  ResetMachine();
+  int got = 0;
+  M().on_quit = [&](int sig) {
+    got = sig;
+    Halt(0);
+  };
+  testing::internal::CaptureStdout();
+  const int code = RunProgram(std::make_unique<WindowFrontend>("hangup"), [] {
+    SetVideoMode(kModeGfx);  // no cursor to blink: the key wait sleeps until an event
+    raise(SIGHUP);
+    for (;;) WaitKey();
+  });
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(got, SIGHUP);
+}
+
+// Started under nohup: SIGHUP stays ignored and the program runs on.
+TEST_F(Window, IgnoredHangupStaysIgnored) {
+  fe.reset();
+  signal(SIGHUP, SIG_IGN);
+  ResetMachine();
+  {
+    WindowFrontend w("nohup");
+    raise(SIGHUP);
+    w.Pump(0);
+    EXPECT_EQ(M().quit_signal, 0);
+  }
+  EXPECT_EQ(HangupDisposition(), SIG_IGN);
+  signal(SIGHUP, SIG_DFL);
 }
 
 // Present draws only when something the window shows has changed.

@@ -1,0 +1,267 @@
+"""wavedemo under faults: the real program in a window under Xvfb, started
+from a pseudo-terminal as a user would start it.
+
+Usage: e2e_faults.py WAVEDEMO QUAZMOR_PCX REPO_ROOT GROUP
+
+GROUP "focus": Right held in the frame loop, the input focus moved to
+another window and Right let go there: the picture stops; back in the
+window the keys still work.
+GROUP "keys", "scrolling", "fade": each way out at that stage (window
+closed, SIGTERM, SIGINT typed as Ctrl+C, SIGHUP, the terminal hung up, ESC)
+ends the demo soon with its exit code, no crash, the terminal's settings as
+they were and nothing written to it but the text the demo leaves.
+"""
+
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import time
+
+WAVEDEMO, PICTURE, ROOT, GROUP = sys.argv[1:5]
+sys.path.insert(0, os.path.join(ROOT, "tools", "e2e"))
+import harness  # noqa: E402
+
+# How long a way out may take to end the demo (sanitizer builds are slower).
+QUICK_S = 3.0
+
+KEYS_SCREEN_TAIL = [
+    "",
+    "Keys:",
+    " ESC          - quit da demo",
+    " Arrow keys   - scroll background",
+    " +/-          - change amplitude",
+    " SPACE        - Pause background",
+    "",
+    "Press SPACE to continue DumbAss.",
+]
+
+
+def decode_pcx(path):
+    """320 x 200 pixels and the 8-bit palette of a version-5 PCX (read here, not by the program)."""
+    data = open(path, "rb").read()
+    pixels = bytearray()
+    i, end = 128, len(data) - 769
+    while i < end and len(pixels) < 64000:
+        b = data[i]
+        if b >= 0xC0:
+            pixels += bytes([data[i + 1]]) * (b & 63)
+            i += 2
+        else:
+            pixels.append(b)
+            i += 1
+    return bytes(pixels[:64000]), data[-768:]
+
+
+def picture_rows():
+    pixels, palette = decode_pcx(PICTURE)
+
+    def widen(v):
+        v >>= 2
+        return (v << 2) | (v >> 4)
+    lut = [bytes(widen(palette[n * 3 + c]) for c in range(3)) for n in range(256)]
+    rgb = b"".join(lut[p] for p in pixels)
+    return [rgb[y * 960:(y + 1) * 960] for y in range(200)]
+
+
+def is_graphics(image):
+    return (image.width, image.height) == (320, 200)
+
+
+def flat_rotation(image, picture):
+    """The one sideways rotation every row of the shot shows against the picture, or None."""
+    got = [image.rgb[y * 960:(y + 1) * 960] for y in range(200)]
+    for s in range(320):
+        if all(got[y] == picture[y][s * 3:] + picture[y][:s * 3] for y in range(0, 200, 3)):
+            return s
+    return None
+
+
+def still(app, seconds=1.0, interval=0.2):
+    """True when the window's real pixels did not change over the time."""
+    first = app.capture_window().rgb
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(interval)
+        if app.capture_window().rgb != first:
+            return False
+    return True
+
+
+def focus_case(display, work):
+    picture = picture_rows()
+    app = display.start([WAVEDEMO], cwd=work)
+    app.wait_window()
+    app.key("space")
+    app.screenshot_until(is_graphics, what="graphics mode")
+    # Amplitude 0: only the scroll keys move the picture.
+    app.keydown("minus")
+    time.sleep(1.0)
+    app.keyup("minus")
+    s0 = flat_rotation(app.screenshot_until(lambda im: flat_rotation(im, picture) is not None,
+                                            what="the picture without wave"), picture)
+
+    app.keydown("Right")
+    try:
+        moving = app.screenshot_until(lambda im: flat_rotation(im, picture) not in (None, s0),
+                                      what="the picture scrolling with Right held")
+        assert not still(app, 0.4), "the picture stood still with Right held"
+        other = display.other_window(400, 300)
+        other.focus()
+    finally:
+        # Let go of Right where the focus is now: in the other window.
+        app._xdotool("keyup", "Right")
+    time.sleep(0.2)
+    assert still(app, 1.0), "the picture kept scrolling after Right was let go in another window"
+    print(f"Right held scrolled {(flat_rotation(moving, picture) - s0) % 320} pixels; let go in another "
+          "window, the picture stood still for 1 s")
+
+    # Back in the window: the keys work again, and stop again when let go.
+    app.focus()
+    assert still(app, 0.4), "the picture moved when the focus came back"
+    app.keydown("Left")
+    time.sleep(0.3)
+    assert not still(app, 0.4), "Left held after the focus came back did not scroll"
+    app.keyup("Left")
+    time.sleep(0.1)
+    assert still(app, 0.6), "the picture kept scrolling after Left was let go"
+    other.close()
+    app.key("Escape")
+    result = app.wait(timeout=10)
+    assert result.code == 0, result
+    assert "Runtime error" not in result.stderr, result
+    print("focus: ok")
+
+
+# -- stages ------------------------------------------------------------------
+def at_keys(app):
+    app.screenshot_until(lambda im: not is_graphics(im), what="the keys screen")
+
+
+def scrolling(app):
+    app.key("space")
+    app.screenshot_until(is_graphics, what="graphics mode")
+    app.keydown("Right")  # still held when the way out comes
+    time.sleep(0.2)
+
+
+def fading(app):
+    scrolling(app)
+    app.key("Escape")
+    time.sleep(0.15)  # the fade takes 40 retraces, about 0.57 s
+    assert app.running(), "the demo ended before the fade was over"
+
+
+STAGES = {"keys": at_keys, "scrolling": scrolling, "fade": fading}
+
+
+# -- ways out ----------------------------------------------------------------
+def close(app, tty):
+    app.close()
+
+
+def sigterm(app, tty):
+    os.kill(app.proc.pid, signal.SIGTERM)
+
+
+def sighup(app, tty):
+    os.kill(app.proc.pid, signal.SIGHUP)
+
+
+def ctrl_c_in_terminal(app, tty):
+    tty.type(b"\x03")  # SIGINT from the terminal's line discipline
+
+
+def hang_up(app, tty):
+    tty.hang_up()
+
+
+def escape(app, tty):
+    app.key("Escape")
+
+
+WAYS = {"close": close, "SIGTERM": sigterm, "SIGHUP": sighup, "Ctrl+C": ctrl_c_in_terminal, "hang-up": hang_up,
+        "ESC": escape}
+
+# (stage, way out, exit code, what stays in the terminal: "keys" for the keys
+# screen, "" for nothing)
+CASES = [
+    ("keys", "close", 0, "keys"),
+    ("keys", "SIGTERM", 0, "keys"),
+    ("keys", "SIGHUP", 0, "keys"),
+    ("keys", "Ctrl+C", 0, "keys"),
+    ("keys", "hang-up", 0, None),
+    ("scrolling", "close", 0, ""),
+    ("scrolling", "SIGTERM", 0, ""),
+    ("scrolling", "SIGHUP", 0, ""),
+    ("scrolling", "Ctrl+C", 0, ""),
+    ("scrolling", "hang-up", 0, None),
+    ("scrolling", "ESC", 0, ""),
+    ("fade", "close", 0, ""),
+    ("fade", "SIGTERM", 0, ""),
+    ("fade", "SIGHUP", 0, ""),
+    ("fade", "Ctrl+C", 0, ""),
+]
+
+
+def check_left_text(text, want):
+    if want == "keys":
+        lines = text.split("\n")
+        # Two lines of title and notice, then the fixed lines; the output ends
+        # with a line end after the last.
+        assert len(lines) == 11 and lines[0] and lines[1] and lines[2:10] == KEYS_SCREEN_TAIL and lines[10] == "", \
+            f"the terminal got {text!r}, not the keys screen"
+    else:
+        assert text == want, f"the terminal got {text!r}, expected {want!r}"
+
+
+def way_out_case(display, work, stage, way, code, left):
+    tty = harness.Tty()
+    try:
+        app = display.start([WAVEDEMO], cwd=work, tty=tty)
+        app.wait_window()
+        try:
+            STAGES[stage](app)
+            t0 = time.monotonic()
+            WAYS[way](app, tty)
+            result = app.wait(timeout=10)
+            took = time.monotonic() - t0
+        finally:
+            app._xdotool("keyup", "Right")  # the server's key state outlives the program
+        assert result.code == code, f"{stage}/{way}: {result}"
+        assert took < QUICK_S, f"{stage}/{way}: took {took:.2f} s to end"
+        for bad in ("Runtime error", "Sanitizer", "runtime error:"):
+            assert bad not in result.stderr, f"{stage}/{way}: {result}"
+        if left is not None:
+            assert tty.settings() == tty.initial, f"{stage}/{way}: the terminal's settings changed"
+            text = tty.output()
+            if way == "Ctrl+C":
+                # The terminal itself echoes the typed Ctrl+C.
+                assert text.startswith("^C"), f"{stage}/{way}: the terminal got {text!r}"
+                text = text[2:]
+            check_left_text(text, left)
+        print(f"{stage:9} {way:8} -> exit {result.code} after {took:.2f} s")
+    finally:
+        tty.close()
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="wavedemo-faults-")
+    try:
+        shutil.copy(PICTURE, os.path.join(work, "quazmor.pcx"))
+        with harness.Display() as display:
+            if GROUP == "focus":
+                focus_case(display, work)
+            else:
+                cases = [c for c in CASES if c[0] == GROUP]
+                assert cases, f"no cases for group {GROUP!r}"
+                for case in cases:
+                    way_out_case(display, work, *case)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"wavedemo faults ({GROUP}): ok")
+
+
+if __name__ == "__main__":
+    main()
