@@ -90,7 +90,8 @@ const uint8_t* AnsiDriver::WholeSequence(const uint8_t* p, const uint8_t* end) {
       params_[count++] = value;
       value = -1;
     } else if (b >= 0x40 && b <= 0x7E) {
-      if (value >= 0 || count > 0) {
+      // As in Put: a trailing ';' adds no empty parameter of its own.
+      if (value >= 0) {
         if (count == kMaxParams) return nullptr;
         params_[count++] = value;
       }

@@ -50,6 +50,7 @@ const DriverCase kCases[] = {
     {"overlong_params_dropped", "\x1B[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;31mq", 1, 2, 1, 1, 'q', 0x07},
     {"wrap_at_col80", "\x1B[4;80Hab", 5, 2, 5, 1, 'b', 0x07},
     {"cp437_bytes_stored", "\xDB\xDC", 1, 3, 1, 2, 0xDC, 0x07},
+    {"trailing_semicolon_adds_no_reset", "\x1B[1;32;mx", 1, 2, 1, 1, 'x', 0x0A},
 };
 
 INSTANTIATE_TEST_SUITE_P(Console, DriverTable, ::testing::ValuesIn(kCases),
