@@ -118,6 +118,8 @@ class TerminalFrontend : public Frontend {
   // Handles whatever is pending without waiting; true when anything came.
   bool Drain();
   bool ReadKeys();
+  // wget_wch, but ERR only when no input is left.
+  int NextInput(wint_t* wch);
   // Reads the rest of an unknown ESC [ or ESC O sequence; false when
   // nothing follows the introducer.
   bool SwallowSequence(wint_t introducer);
@@ -455,12 +457,26 @@ bool TerminalFrontend::SwallowSequence(wint_t introducer) {
   return true;
 }
 
+int TerminalFrontend::NextInput(wint_t* wch) {
+  int r = wget_wch(stdscr, wch);
+  // curses answers ERR not only when nothing is there: bytes that make no
+  // UTF-8 character are dropped with an ERR, and a key sequence that cuts
+  // a character short is kept back for the next read (no poll sees it).
+  // So: read on while the terminal has bytes, then once more.
+  for (int n = 0; r == ERR && n < 4096; ++n) {
+    int waiting = 0;
+    if (ioctl(in_fd_, FIONREAD, &waiting) != 0 || waiting <= 0) return wget_wch(stdscr, wch);
+    r = wget_wch(stdscr, wch);
+  }
+  return r;
+}
+
 bool TerminalFrontend::ReadKeys() {
   bool any = false;
   bool after_esc = false;
   for (;;) {
     wint_t wch = 0;
-    int r = wget_wch(stdscr, &wch);
+    int r = NextInput(&wch);
     if (r == ERR) break;
     any = true;
     if (r == KEY_CODE_YES) {
