@@ -187,6 +187,10 @@ WAYS = {"close": close, "SIGTERM": sigterm, "SIGHUP": sighup, "Ctrl+C": ctrl_c_i
 # (stage, way out, exit code, what stays in the terminal: "keys" for the keys
 # screen, "" for nothing)
 CASES = [
+    # Closing right after the event came once made Xlib end the demo with 1
+    # about one time in three: three tries.
+    ("keys", "close", 0, "keys"),
+    ("keys", "close", 0, "keys"),
     ("keys", "close", 0, "keys"),
     ("keys", "SIGTERM", 0, "keys"),
     ("keys", "SIGHUP", 0, "keys"),
