@@ -89,12 +89,21 @@ def still(app, seconds=1.0, interval=0.2):
     return True
 
 
+def start_demo(app):
+    """SPACE held until graphics mode shows: the demo reads the held state, and a
+    short tap can fall between two of its readings (a slow build)."""
+    app.keydown("space")
+    try:
+        app.screenshot_until(is_graphics, what="graphics mode")
+    finally:
+        app.keyup("space")
+
+
 def focus_case(display, work):
     picture = picture_rows()
     app = display.start([WAVEDEMO], cwd=work)
     app.wait_window()
-    app.key("space")
-    app.screenshot_until(is_graphics, what="graphics mode")
+    start_demo(app)
     # Amplitude 0: only the scroll keys move the picture.
     app.keydown("minus")
     time.sleep(1.0)
@@ -127,8 +136,11 @@ def focus_case(display, work):
     time.sleep(0.1)
     assert still(app, 0.6), "the picture kept scrolling after Left was let go"
     other.close()
-    app.key("Escape")
-    result = app.wait(timeout=10)
+    app.keydown("Escape")
+    try:
+        result = app.wait(timeout=10)
+    finally:
+        app.keyup("Escape")
     assert result.code == 0, result
     assert "Runtime error" not in result.stderr, result
     print("focus: ok")
@@ -140,15 +152,14 @@ def at_keys(app):
 
 
 def scrolling(app):
-    app.key("space")
-    app.screenshot_until(is_graphics, what="graphics mode")
+    start_demo(app)
     app.keydown("Right")  # still held when the way out comes
     time.sleep(0.2)
 
 
 def fading(app):
     scrolling(app)
-    app.key("Escape")
+    app.keydown("Escape")  # let go after the way out
     time.sleep(0.15)  # the fade takes 40 retraces, about 0.57 s
     assert app.running(), "the demo ended before the fade was over"
 
@@ -178,7 +189,7 @@ def hang_up(app, tty):
 
 
 def escape(app, tty):
-    app.key("Escape")
+    app.keydown("Escape")  # let go after the end
 
 
 WAYS = {"close": close, "SIGTERM": sigterm, "SIGHUP": sighup, "Ctrl+C": ctrl_c_in_terminal, "hang-up": hang_up,
@@ -232,7 +243,9 @@ def way_out_case(display, work, stage, way, code, left):
             result = app.wait(timeout=10)
             took = time.monotonic() - t0
         finally:
-            app._xdotool("keyup", "Right")  # the server's key state outlives the program
+            # The server's key state outlives the program.
+            for key in ("Right", "Escape"):
+                app._xdotool("keyup", key)
         assert result.code == code, f"{stage}/{way}: {result}"
         assert took < QUICK_S, f"{stage}/{way}: took {took:.2f} s to end"
         for bad in ("Runtime error", "Sanitizer", "runtime error:"):
