@@ -81,6 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // with the cursor's look as it was before.
     FUZZ_CHECK(c.col == 1 && c.row <= 24);
     FUZZ_CHECK(c.visible == start.visible && c.shape == start.shape);
+    // The answer stands on the screen as returned, in the answer's colour,
+    // ending where the line end began: scrolling moves whole rows, so that
+    // column follows from where the answer started and its length.
+    const long start_offset = (start.row - 1) * pc::kTextCols + (start.col - 1);
+    const long end_col = (start_offset + static_cast<long>(answer.size())) % pc::kTextCols;
+    const long end = (c.row - 2) * pc::kTextCols + end_col;  // one past the last character
+    for (size_t i = 0; i < answer.size(); ++i) {
+      long at = end - static_cast<long>(answer.size()) + static_cast<long>(i);
+      if (at < 0) continue;  // scrolled off the top
+      const pc::Cell& cell = t.At(static_cast<int>(at / pc::kTextCols) + 1, static_cast<int>(at % pc::kTextCols) + 1);
+      FUZZ_CHECK(cell.ch == static_cast<uint8_t>(answer[i]));
+      FUZZ_CHECK(cell.attr == zenth::CurrentAttr());
+    }
   }
   for (int r = 1; r <= pc::kTextRows; ++r)
     for (int col = 1; col <= pc::kTextCols; ++col) FUZZ_CHECK(t.At(r, col).attr < 0x80);
