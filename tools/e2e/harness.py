@@ -33,6 +33,14 @@ More:
     them (scaled, with black bars), as an Image; needs ImageMagick's import.
   * ``app.close()`` asks the window to close as a window manager's close
     button does (WM_DELETE_WINDOW); ``app.terminate()`` sends SIGTERM.
+  * ``display.other_window()`` maps a window of another client;
+    ``other.focus()`` moves the input focus there (keys typed then go to it)
+    and ``app.focus()`` brings it back.
+  * ``display.start(argv, cwd, tty=harness.Tty())`` starts the program from a
+    pseudo-terminal (its stdin, stdout and controlling terminal):
+    ``tty.type(b"\\x03")`` is Ctrl+C typed there, ``tty.hang_up()`` closes
+    it, ``tty.output()`` is what was written to it and ``tty.settings()``
+    against ``tty.initial`` shows whether its termios settings changed.
   * ``app.running()``; ``display.env`` is the environment with DISPLAY set.
   * Failures raise ``harness.HarnessError`` with the program's output so far.
 
@@ -278,7 +286,7 @@ class Tty:
                 return  # hung up or closed
 
     def output(self, settle=0.2):
-        """What was written to the terminal, as text with line ends as "\n", once nothing came for settle s."""
+        """What was written to the terminal, as text with line ends as "\\n", once nothing came for settle s."""
         last = -1
         while True:
             with self._lock:
@@ -294,7 +302,7 @@ class Tty:
         return termios.tcgetattr(self.slave)
 
     def type(self, data):
-        """Types bytes at the terminal (b"\x03" is Ctrl+C)."""
+        """Types bytes at the terminal (b"\\x03" is Ctrl+C)."""
         os.write(self.master, data)
 
     def hang_up(self):
