@@ -128,6 +128,24 @@ bool PtySession::Pump(int timeout_ms) {
   return !closed_;
 }
 
+bool PtySession::PumpAtMost(size_t max_bytes, int timeout_ms) {
+  if (closed_) return false;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return true;
+  std::string buf(max_bytes, '\0');
+  ssize_t n;
+  do {
+    n = read(master_, buf.data(), buf.size());
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    transcript_.append(buf.data(), static_cast<size_t>(n));
+    vterm_input_write(vt_, buf.data(), static_cast<size_t>(n));
+  } else if (!(n < 0 && errno == EAGAIN)) {
+    closed_ = true;  // EIO: every slave descriptor is closed
+  }
+  return !closed_;
+}
+
 bool PtySession::WaitFor(const std::function<bool()>& pred, int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   // The screen is judged only once the program has paused its output, so

@@ -53,6 +53,9 @@ class PtySession {
 
   // Reads what the program wrote within timeout_ms; false once it has closed the terminal.
   bool Pump(int timeout_ms);
+  // Reads at most max_bytes, as a terminal that takes its input slowly; false
+  // once the program has closed the terminal.
+  bool PumpAtMost(size_t max_bytes, int timeout_ms);
   // Pumps until pred holds or timeout_ms has passed.
   bool WaitFor(const std::function<bool()>& pred, int timeout_ms);
   bool WaitForText(int row, std::string_view text, int timeout_ms);

@@ -1,0 +1,429 @@
+// ZENTHAPP in a pseudo-terminal that misbehaves the way real ones do: it is
+// resized below 80 x 25 and back on every screen, it goes away (SIGHUP, or
+// its side closed) on every screen, and it stops reading for seconds and
+// then takes the output in small slices. The program must not crash or
+// hang, must show the right screen once the terminal is 80 x 25 again, must
+// lose no key and must leave the application file whole.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/pty_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kStepMs = 15000;  // a pause prompt plays for about two seconds
+constexpr int kExitMs = 10000;
+
+// The screens of a run, in the order a user meets them.
+enum class Screen { kTitle, kPause, kMenu, kInfo, kQuestions, kFreeText, kExit };
+
+const char* ScreenName(Screen s) {
+  switch (s) {
+    case Screen::kTitle: return "Title";
+    case Screen::kPause: return "Pause";
+    case Screen::kMenu: return "Menu";
+    case Screen::kInfo: return "Info";
+    case Screen::kQuestions: return "Questions";
+    case Screen::kFreeText: return "FreeText";
+    case Screen::kExit: return "Exit";
+  }
+  return "?";
+}
+
+void PrintTo(Screen s, std::ostream* os) { *os << ScreenName(s); }
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Line(const std::vector<std::string>& fields) {
+  std::string s;
+  for (size_t i = 0; i < fields.size(); ++i) s += (i ? ",\"" : "\"") + fields[i] + "\"";
+  return s + "\r\n";
+}
+
+// Everything a user sees: every cell's character and colours, and the cursor.
+struct Snapshot {
+  std::vector<std::string> rows;
+  std::vector<int> colours;  // foreground * 16 + background, nearest VGA colour
+  int cursor_row = 0, cursor_col = 0;
+  bool cursor_visible = false;
+  bool operator==(const Snapshot&) const = default;
+};
+
+class ZenthSession {
+ public:
+  explicit ZenthSession(const fs::path& dir) {
+    e2e::RunOptions o;
+    o.program = ZENTHAPP_PATH;
+    o.cwd = dir.string();
+    s = std::make_unique<e2e::PtySession>(o);
+  }
+
+  int Fg(int row, int col) const { return e2e::NearestVgaColour(s->At(row, col).fg); }
+  int Find(const std::string& text, int rows = 25) const {
+    for (int r = 1; r <= rows; ++r)
+      if (s->RowText(r).find(text) != std::string::npos) return r;
+    return 0;
+  }
+  Snapshot Take(int rows = 25) const {
+    Snapshot snap;
+    for (int r = 1; r <= rows; ++r) {
+      snap.rows.push_back(s->RowText(r));
+      for (int c = 1; c <= 80; ++c) {
+        e2e::ScreenCell cell = s->At(r, c);
+        snap.colours.push_back(e2e::NearestVgaColour(cell.fg) * 16 +
+                               e2e::NearestVgaColour(cell.bg));
+      }
+    }
+    snap.cursor_row = s->CursorRow();
+    snap.cursor_col = s->CursorCol();
+    snap.cursor_visible = s->CursorVisible();
+    return snap;
+  }
+  // The pause prompt on the row has played to its end: magenta brackets,
+  // light green letters, the cursor at the start of the next row.
+  bool PauseDone(int row) const {
+    return s->RowText(row).find("[PAUSE]") != std::string::npos && s->At(row, 37).ch == U'[' &&
+           Fg(row, 37) == 5 && Fg(row, 38) == 10 && Fg(row, 42) == 10 && Fg(row, 43) == 5 &&
+           CursorAt(row + 1, 1);
+  }
+  bool MenuBarOn(int entry) const {
+    for (int i = 1; i <= 4; ++i)
+      if (s->RowText(12 + i).size() < 40) return false;
+    return Fg(12 + entry, 32) == 10 && e2e::NearestVgaColour(s->At(12 + entry, 32).bg) == 0;
+  }
+  bool CursorAt(int row, int col) const { return s->CursorRow() == row && s->CursorCol() == col; }
+  bool Wait(const std::function<bool()>& pred) { return s->WaitFor(pred, kStepMs); }
+  void Type(const std::string& text) { s->Send(text); }
+
+  std::unique_ptr<e2e::PtySession> s;
+};
+
+std::string PrintSnapshotDiff(const Snapshot& want, const Snapshot& got) {
+  std::string out;
+  for (size_t r = 0; r < want.rows.size() && r < got.rows.size(); ++r)
+    if (want.rows[r] != got.rows[r])
+      out += "row " + std::to_string(r + 1) + ": want \"" + want.rows[r] + "\"\n         got \"" +
+             got.rows[r] + "\"\n";
+  for (size_t i = 0; i < want.colours.size() && i < got.colours.size(); ++i)
+    if (want.colours[i] != got.colours[i]) {
+      out += "colours differ first at row " + std::to_string(i / 80 + 1) + " column " +
+             std::to_string(i % 80 + 1) + "\n";
+      break;
+    }
+  if (want.cursor_row != got.cursor_row || want.cursor_col != got.cursor_col)
+    out += "cursor want " + std::to_string(want.cursor_row) + "," + std::to_string(want.cursor_col) +
+           " got " + std::to_string(got.cursor_row) + "," + std::to_string(got.cursor_col) + "\n";
+  if (want.cursor_visible != got.cursor_visible) out += "cursor visibility differs\n";
+  return out;
+}
+
+class TerminalFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zenth-term-faults-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    app.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void Start() { app = std::make_unique<ZenthSession>(dir); }
+  e2e::PtySession& S() { return *app->s; }
+
+  // From the start to the given screen, as a user goes there; the screen is
+  // then still and waits for a key (the title and the pause prompt are
+  // reached while they are being drawn).
+  void GoTo(Screen target) {
+    Start();
+    if (target == Screen::kTitle) {
+      ASSERT_TRUE(S().WaitFor([&] { return !S().transcript().empty(); }, kStepMs));
+      return;
+    }
+    ASSERT_TRUE(app->Wait([&] { return app->Find("z e n t h  :") == 14; })) << S().RowText(14);
+    if (target == Screen::kPause) return;
+    ASSERT_TRUE(app->Wait([&] { return app->PauseDone(17); })) << S().RowText(17);
+    app->Type(" ");
+    ASSERT_TRUE(app->Wait([&] { return app->MenuBarOn(1); })) << S().RowText(13);
+    if (target == Screen::kMenu) return;
+    if (target == Screen::kInfo) {
+      app->Type("3\r");
+      ASSERT_TRUE(app->Wait([&] { return app->PauseDone(22); })) << S().RowText(22);
+      return;
+    }
+    if (target == Screen::kExit) return;  // the quit key is the test's to send
+    app->Type("\r");
+    ASSERT_TRUE(app->Wait([&] { return S().RowText(1).find("artist application generator") != std::string::npos && app->CursorAt(6, 9); }))
+        << S().RowText(1);
+    app->Type("abc");
+    ASSERT_TRUE(app->Wait([&] { return app->CursorAt(6, 12); }));
+    if (target == Screen::kQuestions) return;
+    app->Type(std::string(17, '\r'));
+    ASSERT_TRUE(app->Wait([&] { return S().RowText(6).rfind("now", 0) == 0 && app->CursorAt(10, 2); }))
+        << S().RowText(6);
+    app->Type("xyz");
+    ASSERT_TRUE(app->Wait([&] { return app->CursorAt(10, 5); }));
+  }
+
+  int ExitCode() {
+    auto status = S().WaitExit(kExitMs);
+    if (!status) return -1000;
+    if (WIFSIGNALED(*status)) return -WTERMSIG(*status);
+    return WEXITSTATUS(*status);
+  }
+
+  fs::path dir;
+  std::unique_ptr<ZenthSession> app;
+};
+
+// ---------------------------------------------------------------------------
+// Resizes.
+
+struct Size {
+  int rows, cols;
+};
+
+// Each sequence ends at 80 x 25; in a burst the program is not waited for
+// between the steps.
+struct ResizeSequence {
+  const char* name;
+  std::vector<Size> steps;
+  bool burst;
+};
+
+const ResizeSequence kSequences[] = {
+    {"60x20", {{20, 60}, {25, 80}}, false},
+    {"80x24", {{24, 80}, {25, 80}}, false},
+    {"79x25", {{25, 79}, {25, 80}}, false},
+    {"larger", {{30, 100}, {25, 80}}, false},
+    {"burst", {{22, 70}, {30, 100}, {20, 60}, {24, 80}, {25, 79}, {25, 80}}, true},
+    {"tiny", {{1, 1}, {2, 10}, {1, 80}, {25, 1}, {25, 80}}, true},
+};
+
+class Resized : public TerminalFaults, public ::testing::WithParamInterface<Screen> {
+ protected:
+  // Goes through the sequence; while the terminal is too small the program
+  // says so.
+  void Play(const ResizeSequence& seq) {
+    for (const Size& size : seq.steps) {
+      S().Resize(size.rows, size.cols);
+      if (seq.burst) continue;
+      if (size.rows < 25 || size.cols < 80) {
+        EXPECT_TRUE(app->Wait([&] { return app->Find("needs a terminal of at least 80 x 25", size.rows) > 0; }))
+            << seq.name << ": no notice at " << size.cols << " x " << size.rows;
+      } else {
+        S().Pump(50);
+      }
+    }
+  }
+  // The screen the user saw before, once the program has drawn it again.
+  void ExpectSame(const Snapshot& before, const char* after) {
+    bool same = app->Wait([&] { return app->Take() == before; });
+    EXPECT_TRUE(same) << "after " << after << ":\n" << PrintSnapshotDiff(before, app->Take());
+  }
+};
+
+// The title and the pause prompt are still being drawn when the terminal
+// changes; once the prompt has played, the screen is the one a run without
+// resizes shows.
+TEST_P(Resized, ScreenComesBackAndKeysWork) {
+  const Screen screen = GetParam();
+  if (screen == Screen::kTitle || screen == Screen::kPause) {
+    Start();
+    ASSERT_TRUE(app->Wait([&] { return app->PauseDone(17); }));
+    const Snapshot clean = app->Take();
+    app.reset();
+    GoTo(screen);
+    if (screen == Screen::kPause) S().WaitFor([] { return false; }, 600);  // into the animation
+    for (const auto& seq : kSequences) {
+      if (screen == Screen::kTitle && !seq.burst) continue;  // the title draws in a moment
+      Play(seq);
+    }
+    ASSERT_TRUE(app->Wait([&] { return app->PauseDone(17); })) << S().RowText(17);
+    ExpectSame(clean, "resizes while it was drawn");
+    app->Type(" ");
+    EXPECT_TRUE(app->Wait([&] { return app->MenuBarOn(1); })) << "the pause key was lost";
+    return;
+  }
+  if (screen == Screen::kExit) {
+    GoTo(Screen::kExit);
+    app->Type("4\r");
+    Play(kSequences[4]);
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_GT(app->Find("kid tested, mother approved!"), 0);
+    return;
+  }
+
+  GoTo(screen);
+  const Snapshot before = app->Take();
+  for (const auto& seq : kSequences) {
+    Play(seq);
+    ExpectSame(before, seq.name);
+  }
+  // Keys typed while the terminal is too small are kept for when it is big
+  // enough again.
+  S().Resize(20, 60);
+  ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal", 20) > 0; }));
+  switch (screen) {
+    case Screen::kMenu:
+      app->Type("2");
+      S().Resize(25, 80);
+      EXPECT_TRUE(app->Wait([&] { return app->MenuBarOn(2); })) << S().RowText(14);
+      break;
+    case Screen::kInfo:
+      app->Type(" ");
+      S().Resize(25, 80);
+      EXPECT_TRUE(app->Wait([&] { return app->MenuBarOn(1); })) << S().RowText(13);
+      break;
+    case Screen::kQuestions:
+      app->Type("def\r");
+      S().Resize(25, 80);
+      EXPECT_TRUE(app->Wait([&] { return S().RowText(6).rfind("handle :abcdef..", 0) == 0 && app->CursorAt(7, 13); }))
+          << S().RowText(6);
+      break;
+    default:  // the free-text page
+      app->Type("uvw\r");
+      S().Resize(25, 80);
+      EXPECT_TRUE(app->Wait([&] { return S().RowText(10).rfind("[xyzuvw..", 0) == 0 && app->CursorAt(11, 2); }))
+          << S().RowText(10);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, Resized,
+                         ::testing::Values(Screen::kTitle, Screen::kPause, Screen::kMenu,
+                                           Screen::kInfo, Screen::kQuestions, Screen::kFreeText,
+                                           Screen::kExit),
+                         [](const ::testing::TestParamInfo<Screen>& p) {
+                           return std::string(ScreenName(p.param));
+                         });
+
+// ---------------------------------------------------------------------------
+// The terminal goes away.
+
+enum class Hangup { kSighup, kClosed };
+
+void PrintTo(const std::pair<Screen, Hangup>& p, std::ostream* os) {
+  *os << ScreenName(p.first) << (p.second == Hangup::kSighup ? ", SIGHUP" : ", closed");
+}
+
+class HungUp : public TerminalFaults,
+               public ::testing::WithParamInterface<std::pair<Screen, Hangup>> {};
+
+// The program ends as after Ctrl+Break, with 0, at once, and the record an
+// earlier run left is as it was.
+TEST_P(HungUp, EndsAndKeepsTheRecord) {
+  const auto [screen, how] = GetParam();
+  const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
+  {
+    std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier;
+  }
+  GoTo(screen);
+  if (screen == Screen::kExit) app->Type("4\r");
+  auto start = std::chrono::steady_clock::now();
+  if (how == Hangup::kSighup)
+    S().Signal(SIGHUP);
+  else
+    S().CloseTerminal();
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Slurp(dir / "ARTIST.APP"), earlier);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"ARTIST.APP"});
+}
+
+std::vector<std::pair<Screen, Hangup>> AllHangups() {
+  std::vector<std::pair<Screen, Hangup>> all;
+  for (Screen s : {Screen::kTitle, Screen::kPause, Screen::kMenu, Screen::kInfo, Screen::kQuestions,
+                   Screen::kFreeText, Screen::kExit})
+    for (Hangup h : {Hangup::kSighup, Hangup::kClosed}) all.emplace_back(s, h);
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, HungUp, ::testing::ValuesIn(AllHangups()),
+                         [](const ::testing::TestParamInfo<std::pair<Screen, Hangup>>& p) {
+                           return std::string(ScreenName(p.param.first)) +
+                                  (p.param.second == Hangup::kSighup ? "Sighup" : "Closed");
+                         });
+
+// ---------------------------------------------------------------------------
+// A terminal that reads slowly.
+
+// What the process is doing: the number of the system call it is in (1 is
+// write on x86-64), -1 when running or unknown.
+long SyscallOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long nr = -1;
+  if (!(in >> nr)) return -1;
+  return nr;
+}
+
+// The terminal takes nothing for three seconds while the title and the
+// pause prompt are drawn, keys are typed and the window is resized again
+// and again (each size draws the whole screen anew: more than the pty can
+// hold, so the program waits in its writes). Then it takes the output 64
+// bytes at a time: every key arrives, the screens come out right, and the
+// record holds the answers.
+TEST_F(TerminalFaults, SlowReaderLosesNoKeys) {
+  Start();
+  ASSERT_TRUE(S().WaitFor([&] { return !S().transcript().empty(); }, kStepMs));
+  std::vector<std::string> answers;
+  for (int i = 0; i < 27; ++i) answers.push_back("slow " + std::to_string(i));
+  // Typed while nothing is read: the pause key, the artist form, the first answer.
+  app->Type(" \r" + answers[0] + "\r");
+  for (int i = 0; i < 40; ++i) {
+    S().Resize(i % 2 ? 25 : 30, i % 2 ? 80 : 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(75));
+  }
+  long blocked_in = SyscallOf(S().pid());
+#if defined(__x86_64__)
+  if (blocked_in >= 0) EXPECT_EQ(blocked_in, 1) << "the program was not waiting to write";
+#endif
+  auto slowly = [&](const std::function<bool()>& pred) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!S().PumpAtMost(64, 2)) return pred();
+      // Only a screen that stays put counts: a pause in the output.
+      if (pred() && (!S().PumpAtMost(64, 40) || pred())) return pred();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return false;
+  };
+  // The rest of the answers, each typed while the output trickles in.
+  for (int i = 1; i < 27; ++i) {
+    app->Type(answers[i] + "\r");
+    for (int k = 0; k < 3; ++k) S().PumpAtMost(64, 1);
+  }
+  ASSERT_TRUE(slowly([&] { return app->PauseDone(21); })) << S().RowText(21);
+  for (int r = 10; r <= 19; ++r)
+    EXPECT_EQ(S().RowText(r).substr(0, 8), "[" + answers[r + 7]) << "row " << r;
+  EXPECT_EQ(S().RowText(6).substr(0, 3), "now");
+  EXPECT_EQ(S().RowText(1).substr(0, 5), "zenth");
+  app->Type(" 4\r");
+  EXPECT_TRUE(slowly([&] { return app->Find("kid tested, mother approved!") > 0; }));
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(Slurp(dir / "ARTIST.APP"), Line(answers));
+}
+
+}  // namespace
