@@ -207,8 +207,15 @@ void WindowFrontend::Shutdown() {
   if (shut_down_) return;
   Close();
   std::string text = LeftoverText();
+  // Nobody may be reading any more (a closed pipe): the text is lost then,
+  // but the program still ends with its own exit code, not by SIGPIPE.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool ignoring = sigaction(SIGPIPE, &ignore, &old) == 0;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+  if (ignoring) sigaction(SIGPIPE, &old, nullptr);
 }
 
 uint64_t WindowFrontend::NextTimedRedraw(uint64_t now) const {

@@ -134,6 +134,26 @@ TEST_F(Window, HangupEndsTheProgramThroughItsQuitHandler) {
   EXPECT_EQ(got, SIGHUP);
 }
 
+// Standard output is a pipe nobody reads any more: the leftover text is
+// lost, but the program is not killed by SIGPIPE on its way out.
+TEST_F(Window, ShutdownIntoAClosedPipeStillEnds) {
+  M().text.Put(1, 1, 'A', 0x07);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  close(p[0]);
+  dup2(p[1], STDOUT_FILENO);
+  close(p[1]);
+  fe->Shutdown();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  clearerr(stdout);
+  struct sigaction now {};
+  sigaction(SIGPIPE, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
 // Started under nohup: SIGHUP stays ignored and the program runs on.
 TEST_F(Window, IgnoredHangupStaysIgnored) {
   fe.reset();
