@@ -199,10 +199,8 @@ WAYS = {"close": close, "SIGTERM": sigterm, "SIGHUP": sighup, "Ctrl+C": ctrl_c_i
 # screen, "" for nothing)
 CASES = [
     # Closing right after the event came once made Xlib end the demo with 1
-    # about one time in three: three tries.
-    ("keys", "close", 0, "keys"),
-    ("keys", "close", 0, "keys"),
-    ("keys", "close", 0, "keys"),
+    # about one time in three: several tries.
+    *[("keys", "close", 0, "keys")] * 6,
     ("keys", "SIGTERM", 0, "keys"),
     ("keys", "SIGHUP", 0, "keys"),
     ("keys", "Ctrl+C", 0, "keys"),
