@@ -50,6 +50,7 @@ modifiers, key repeat off). The screen is 1024 x 768 x 24 unless asked.
 Run a test script directly to see the program's stdout and stderr on failure.
 """
 
+import atexit
 import os
 import select
 import shutil
@@ -477,6 +478,19 @@ class App:
         self._err.close()
 
 
+# Displays entered and not yet left: stopped when the interpreter ends, so
+# that a test whose set-up failed before its tear-down leaves no Xvfb behind.
+_live_displays = []
+
+
+def _stop_live_displays():
+    for display in list(_live_displays):
+        display.__exit__(None, None, None)
+
+
+atexit.register(_stop_live_displays)
+
+
 class Display:
     """An Xvfb server of its own, on a free display; a context manager."""
 
@@ -525,6 +539,7 @@ class Display:
         self.env = dict(os.environ, DISPLAY=f":{self.number}")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("SDL_VIDEODRIVER", None)
+        _live_displays.append(self)
         return self
 
     def start(self, argv, cwd, env=None, stdin=None, stdout=None, tty=None):
@@ -569,4 +584,6 @@ class Display:
         for window in self._others:
             window.close()
         self._stop_xvfb()
+        if self in _live_displays:
+            _live_displays.remove(self)
         return False
