@@ -58,6 +58,30 @@ std::string Line(const std::vector<std::string>& fields) {
   return s + "\r\n";
 }
 
+// What the process is doing: the number of the system call it is in (1 is
+// write on x86-64), -1 when running or unknown.
+long SyscallOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long nr = -1;
+  if (!(in >> nr)) return -1;
+  return nr;
+}
+
+// Resizes the terminal back and forth without reading its output: each size
+// has the whole screen drawn anew, more than the pty holds, so the program
+// ends up waiting in a write. False when it cannot be seen to wait.
+bool FillTheTerminal(e2e::PtySession& s) {
+  for (int i = 0; i < 40; ++i) {
+    s.Resize(i % 2 ? 25 : 30, i % 2 ? 80 : 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(75));
+  }
+#if defined(__x86_64__)
+  return SyscallOf(s.pid()) == 1;
+#else
+  return false;
+#endif
+}
+
 // Everything a user sees: every cell's character and colours, and the cursor.
 struct Snapshot {
   std::vector<std::string> rows;
@@ -353,6 +377,55 @@ TEST_P(HungUp, EndsAndKeepsTheRecord) {
   EXPECT_EQ(names, std::vector<std::string>{"ARTIST.APP"});
 }
 
+// The same while the terminal takes no output at all and the program waits
+// in a write: it still ends at once, with 0, and the record stays.
+class HungUpWhileWriting : public TerminalFaults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HungUpWhileWriting, EndsAtOnce) {
+  const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
+  {
+    std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier;
+  }
+  GoTo(Screen::kQuestions);
+  if (!FillTheTerminal(S())) GTEST_SKIP() << "cannot see the program wait in a write here";
+  auto start = std::chrono::steady_clock::now();
+  if (GetParam() == 0)
+    S().CloseTerminal();
+  else
+    S().Signal(GetParam());
+  // Nothing is read until the program has ended (WaitExit would read): the
+  // end is looked for without reaping.
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    siginfo_t info{};
+    ended = waitid(P_PID, static_cast<id_t>(S().pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == S().pid();
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(ended) << "still running 5 s after the terminal went away";
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(Slurp(dir / "ARTIST.APP"), earlier);
+}
+
+// A terminal that was only slow: it reads again soon after the SIGTERM and
+// gets its own screen back, the cursor shown.
+TEST_F(TerminalFaults, TerminalBehindAtSigtermIsGivenBack) {
+  GoTo(Screen::kQuestions);
+  if (!FillTheTerminal(S())) GTEST_SKIP() << "cannot see the program wait in a write here";
+  S().Signal(SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_FALSE(S().AltScreen());
+  EXPECT_TRUE(S().CursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HungUpWhileWriting, ::testing::Values(SIGTERM, SIGHUP, 0),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == SIGTERM  ? "Sigterm"
+                                              : p.param == SIGHUP ? "Sighup"
+                                                                  : "Closed");
+                         });
+
 std::vector<std::pair<Screen, Hangup>> AllHangups() {
   std::vector<std::pair<Screen, Hangup>> all;
   for (Screen s : {Screen::kTitle, Screen::kPause, Screen::kMenu, Screen::kInfo, Screen::kQuestions,
@@ -370,14 +443,6 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, HungUp, ::testing::ValuesIn(AllHangups()),
 // ---------------------------------------------------------------------------
 // A terminal that reads slowly.
 
-// What the process is doing: the number of the system call it is in (1 is
-// write on x86-64), -1 when running or unknown.
-long SyscallOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long nr = -1;
-  if (!(in >> nr)) return -1;
-  return nr;
-}
 
 // The terminal takes nothing for three seconds while the title and the
 // pause prompt are drawn, keys are typed and the window is resized again
@@ -392,14 +457,10 @@ TEST_F(TerminalFaults, SlowReaderLosesNoKeys) {
   for (int i = 0; i < 27; ++i) answers.push_back("slow " + std::to_string(i));
   // Typed while nothing is read: the pause key, the artist form, the first answer.
   app->Type(" \r" + answers[0] + "\r");
-  for (int i = 0; i < 40; ++i) {
-    S().Resize(i % 2 ? 25 : 30, i % 2 ? 80 : 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(75));
+  bool waited = FillTheTerminal(S());
+  if (SyscallOf(S().pid()) >= 0) {
+    EXPECT_TRUE(waited) << "the program was not waiting to write";
   }
-  long blocked_in = SyscallOf(S().pid());
-#if defined(__x86_64__)
-  if (blocked_in >= 0) EXPECT_EQ(blocked_in, 1) << "the program was not waiting to write";
-#endif
   auto slowly = [&](const std::function<bool()>& pred) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -34,11 +35,30 @@ using term::ColourMode;
 // number, poll() wakes up.
 int g_signal_pipe[2] = {-1, -1};
 
+// The terminal's output, the descriptor curses writes it through, and
+// /dev/null to put in that one's place when a quit signal finds the
+// terminal taking nothing (then "stuck" is set).
+std::atomic<int> g_term_out_fd{-1};
+std::atomic<int> g_curses_out_fd{-1};
+int g_null_fd = -1;
+volatile sig_atomic_t g_output_stuck = 0;
+
 void OnSignal(int sig) {
   int saved = errno;
   unsigned char b = static_cast<unsigned char>(sig);
   ssize_t ignored = write(g_signal_pipe[1], &b, 1);
   (void)ignored;
+  // A write to a terminal that reads nothing never returns, and curses
+  // tries again when a signal cuts it short: asked to quit then, curses
+  // writes to nowhere from now on, so that the program reaches its end.
+  int curses_fd = g_curses_out_fd.load();
+  if (sig != SIGWINCH && curses_fd >= 0 && g_null_fd >= 0) {
+    pollfd p{g_term_out_fd.load(), POLLOUT, 0};
+    if (poll(&p, 1, 0) == 0) {
+      g_output_stuck = 1;
+      dup2(g_null_fd, curses_fd);
+    }
+  }
   errno = saved;
 }
 
@@ -74,14 +94,40 @@ void OnFatalSignal(int sig) {
 constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// Writes the bytes to the terminal; nothing once it is stuck (see OnSignal).
 void WriteAll(int fd, const std::string& s) {
   size_t done = 0;
-  while (done < s.size()) {
+  while (done < s.size() && !g_output_stuck) {
     ssize_t n = write(fd, s.data() + done, s.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
+}
+
+// How long a stuck terminal gets to take the sequence that gives it back.
+constexpr int kStuckWaitMs = 500;
+
+// Writes as much of the bytes as the terminal takes within ms, without
+// ever waiting in a write.
+void WriteWithin(int fd, const char* bytes, size_t len, int ms) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (len > 0) {
+    ssize_t n = write(fd, bytes, len);
+    if (n > 0) {
+      bytes += n;
+      len -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLOUT, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+  }
+  fcntl(fd, F_SETFL, flags);  // shared with the shell: as it was
 }
 
 // A terminfo string capability, or null when the terminal lacks it.
@@ -236,6 +282,10 @@ TerminalFrontend::TerminalFrontend(const TerminalEndpoints& ends, int owned_fd)
                              (name ? name : "") + "\")");
   }
   set_term(screen_);
+  if (g_null_fd < 0) g_null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  g_output_stuck = 0;
+  g_term_out_fd = out_fd_;
+  g_curses_out_fd = fileno(out_fp_);
   raw();
   noecho();
   nonl();
@@ -595,11 +645,20 @@ void TerminalFrontend::Shutdown() {
   curs_set(1);
   endwin();
   g_emergency.armed = false;
-  if (have_termios_) tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
-  if (shape_changed_ && reset_shape_) WriteAll(out_fd_, reset_shape_);
-  WriteLastRows();
+  // A terminal stuck at a quit signal is not waited for: its modes come back
+  // at once, and of the way back only what it takes without waiting.
+  if (have_termios_ && (g_output_stuck || tcsetattr(in_fd_, TCSADRAIN, &saved_termios_) != 0))
+    tcsetattr(in_fd_, TCSANOW, &saved_termios_);
+  if (g_output_stuck) {
+    WriteWithin(out_fd_, g_emergency.leave, g_emergency.leave_len, kStuckWaitMs);
+  } else {
+    if (shape_changed_ && reset_shape_) WriteAll(out_fd_, reset_shape_);
+    WriteLastRows();
+  }
   delscreen(screen_);
   screen_ = nullptr;
+  // No signal may redirect the descriptor once its number can be reused.
+  g_curses_out_fd = -1;
   fclose(in_fp_);
   fclose(out_fp_);
   RestoreSignals();
