@@ -93,10 +93,19 @@ struct Snapshot {
 
 class ZenthSession {
  public:
-  explicit ZenthSession(const fs::path& dir) {
+  // detached: in a session of its own, so that no SIGHUP reaches it when
+  // the terminal closes (a shell that ignores SIGHUP runs it and passes its
+  // exit status on).
+  explicit ZenthSession(const fs::path& dir, int rows = 25, int cols = 80, bool detached = false) {
     e2e::RunOptions o;
     o.program = ZENTHAPP_PATH;
+    if (detached) {
+      o.program = "/bin/sh";
+      o.args = {"-c", std::string("trap '' HUP; exec setsid -w '") + ZENTHAPP_PATH + "'"};
+    }
     o.cwd = dir.string();
+    o.rows = rows;
+    o.cols = cols;
     s = std::make_unique<e2e::PtySession>(o);
   }
 
@@ -172,7 +181,7 @@ class TerminalFaults : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
 
-  void Start() { app = std::make_unique<ZenthSession>(dir); }
+  void Start() { app = std::make_unique<ZenthSession>(dir, 25, 80, detached); }
   e2e::PtySession& S() { return *app->s; }
 
   // From the start to the given screen, as a user goes there; the screen is
@@ -217,6 +226,7 @@ class TerminalFaults : public ::testing::Test {
   }
 
   fs::path dir;
+  bool detached = false;
   std::unique_ptr<ZenthSession> app;
 };
 
@@ -377,6 +387,46 @@ TEST_P(HungUp, EndsAndKeepsTheRecord) {
   EXPECT_EQ(names, std::vector<std::string>{"ARTIST.APP"});
 }
 
+// While the terminal is too small the program holds; it still ends at once
+// when the terminal goes away or a SIGTERM comes, and keeps the record.
+class EndedWhileTooSmall : public TerminalFaults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndedWhileTooSmall, EndsAndKeepsTheRecord) {
+  const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
+  {
+    std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier;
+  }
+  GoTo(Screen::kQuestions);
+  S().Resize(20, 60);
+  ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal", 20) > 0; }));
+  if (GetParam() == 0)
+    S().CloseTerminal();
+  else
+    S().Signal(GetParam());
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(Slurp(dir / "ARTIST.APP"), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndedWhileTooSmall, ::testing::Values(SIGTERM, SIGHUP, 0),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == SIGTERM  ? "Sigterm"
+                                              : p.param == SIGHUP ? "Sighup"
+                                                                  : "Closed");
+                         });
+
+// Started in a terminal that is too small: the program says so, keeps the
+// key typed meanwhile, and shows the title once the terminal is big enough.
+TEST_F(TerminalFaults, StartedTooSmallWaitsForTheRightSize) {
+  app = std::make_unique<ZenthSession>(dir, 20, 60);
+  ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal of at least 80 x 25", 20) > 0; }))
+      << S().RowText(10);
+  EXPECT_GT(app->Find("This one is 60 x 20", 20), 0);
+  app->Type(" ");
+  S().Resize(25, 80);
+  ASSERT_TRUE(app->Wait([&] { return app->Find("z e n t h  :") == 14; })) << S().RowText(14);
+  EXPECT_TRUE(app->Wait([&] { return app->MenuBarOn(1); })) << "the key typed while small was lost";
+}
+
 // The same while the terminal takes no output at all and the program waits
 // in a write: it still ends at once, with 0, and the record stays.
 class HungUpWhileWriting : public TerminalFaults, public ::testing::WithParamInterface<int> {};
@@ -425,6 +475,21 @@ INSTANTIATE_TEST_SUITE_P(Ways, HungUpWhileWriting, ::testing::Values(SIGTERM, SI
                                               : p.param == SIGHUP ? "Sighup"
                                                                   : "Closed");
                          });
+
+// A terminal that closes without a SIGHUP for the program (it is not in the
+// terminal's session): the program sees the end of its input and ends the
+// same way.
+TEST_F(TerminalFaults, ClosedWithoutHangupSignal) {
+  const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
+  {
+    std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier;
+  }
+  detached = true;
+  GoTo(Screen::kQuestions);
+  S().CloseTerminal();
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(Slurp(dir / "ARTIST.APP"), earlier);
+}
 
 std::vector<std::pair<Screen, Hangup>> AllHangups() {
   std::vector<std::pair<Screen, Hangup>> all;
