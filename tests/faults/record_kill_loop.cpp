@@ -278,8 +278,8 @@ class Slot {
   }
 
   void Kill() {
-    // Looked at just before the signal; a temporary file a SIGKILL left
-    // earlier counts only once the run has removed it.
+    // Looked at just before the signal. While a temporary file an earlier
+    // SIGKILL left is still there, this run's own cannot be told from it.
     during_commit_ = !temps_pending_ && Committing();
     session_->Signal(case_.sig);
     killed_ = Clock::now();

@@ -76,10 +76,12 @@ bool FillTheTerminal(e2e::PtySession& s) {
     std::this_thread::sleep_for(std::chrono::milliseconds(75));
   }
 #if defined(__x86_64__)
-  return SyscallOf(s.pid()) == 1;
-#else
-  return false;
+  for (int i = 0; i < 100; ++i) {
+    if (SyscallOf(s.pid()) == 1) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 #endif
+  return false;
 }
 
 // Everything a user sees: every cell's character and colours, and the cursor.
@@ -549,6 +551,12 @@ TEST_F(TerminalFaults, SlowReaderLosesNoKeys) {
   app->Type(" 4\r");
   EXPECT_TRUE(slowly([&] { return app->Find("kid tested, mother approved!") > 0; }));
   EXPECT_EQ(ExitCode(), 0);
+  // The exit screen's rows, left on the terminal's own screen.
+  int last = app->Find("kid tested, mother approved!");
+  ASSERT_GT(last, 3);
+  EXPECT_EQ(S().RowText(last - 3), "zenth \u2219 application generator version 1.0");
+  EXPECT_EQ(S().RowText(last - 1), "");
+  EXPECT_FALSE(S().AltScreen());
   EXPECT_EQ(Slurp(dir / "ARTIST.APP"), Line(answers));
 }
 
