@@ -88,18 +88,26 @@ def ansi_seeds():
 
 
 def term_keys_seeds():
+    # Byte 0 chooses the terminal type (the order of kTypes in the target).
+    xterm, linux, screen, rxvt, vt220, vt100, ansi = 0, 2, 3, 5, 6, 7, 8
     seeds = {
-        "text.keys": "Hello, World 123 !@#$%^&*()_+-=[]{};':\",./<>?`~\\|".encode(),
-        "controls.keys": bytes(range(0, 32)) + b"\x7f",
-        "cursor.keys": b"\x1bOA\x1bOB\x1bOC\x1bOD\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[Z",
-        "function.keys": b"\x1bOP\x1bOQ\x1b[15~\x1b[24~\x1b[1;2P\x1b[15;5~\x1b[24;3~",
-        "modified.keys": b"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[3;5~\x1b[1;2A\x1b[1;6B",
-        "alt.keys": b"\x1ba\x1bZ\x1b1\x1b0\x1b-\x1b=\x1b\x1b\x1b[\x1bO",
-        "unknown.keys": b"\x1b[200~pasted\x1b[201~\x1b[?1;2c\x1b[99;99;99X\x1bO",
-        "utf8.keys": "é╔═╗ßñ€⌂ÿ\u00a0日本".encode() + b"\xc3\x28\xe2\x82",
+        "text.keys": (xterm, "Hello, World 123 !@#$%^&*()_+-=[]{};':\",./<>?`~\\|".encode()),
+        "controls.keys": (xterm, bytes(range(0, 32)) + b"\x7f"),
+        "cursor.keys": (xterm, b"\x1bOA\x1bOB\x1bOC\x1bOD\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[Z"),
+        "function.keys": (xterm, b"\x1bOP\x1bOQ\x1b[15~\x1b[24~\x1b[1;2P\x1b[15;5~\x1b[24;3~"),
+        "modified.keys": (xterm, b"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[3;5~\x1b[1;2A\x1b[1;6B"),
+        "alt.keys": (xterm, b"\x1ba\x1bZ\x1b1\x1b0\x1b-\x1b=\x1b\x1b\x1b[\x1bO"),
+        "unknown.keys": (xterm, b"\x1b[200~pasted\x1b[201~\x1b[?1;2c\x1b[99;99;99X\x1bO"),
+        "utf8.keys": (xterm, "é╔═╗ßñ€⌂ÿ\u00a0日本".encode() + b"\xc3\x28\xe2\x82"),
+        "linux.keys": (linux, b"\x1b[[A\x1b[[E\x1b[17~\x1b[1~\x1b[4~\x1b[A\x1b[3~\x7fok"),
+        "screen.keys": (screen, b"\x1bOA\x1b[1~\x1b[4~\x1bOP\x1b[1;5D\x1bx"),
+        "rxvt.keys": (rxvt, b"\x1b[11~\x1b[a\x1bOa\x1b[7~\x1b[8~\x1b[2^\x1b[23$"),
+        "vt220.keys": (vt220, b"\x1b[A\x1bOP\x1b[17~\x1b[2~\x1b[1~"),
+        "vt100.keys": (vt100, b"\x1bOA\x1bOP\x08\x7fab"),
+        "ansi.keys": (ansi, b"\x1b[A\x1b[B\x08\x1b[H\x1b[M\x1b[Lxy"),
     }
-    for name, data in seeds.items():
-        put("term_keys", name, data)
+    for name, (kind, data) in seeds.items():
+        put("term_keys", name, bytes([kind]) + data)
 
 
 def line_editor_seeds():

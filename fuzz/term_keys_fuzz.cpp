@@ -1,6 +1,6 @@
 // The terminal front end's key reading on any input bytes, the real path:
-// the bytes come through a pipe into curses (terminal type xterm-256color,
-// keypad on, so its key sequences become KEY_ codes), then the front end's
+// the bytes come through a pipe into curses (one of several terminal types,
+// keypad on, so their key sequences become KEY_ codes), then the front end's
 // own reading (ESC before a key is Alt, UTF-8 to code page 437, unknown
 // sequences dropped) and the key decoder. Every BIOS key that comes out
 // must be one a PC keyboard can give; input that is plain text (UTF-8
@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -27,16 +28,26 @@ namespace {
 // More than any input the target takes, so a write never blocks.
 constexpr size_t kMaxInput = 1 << 16;
 
+// Terminal types whose descriptions every Debian system has (ncurses-base).
+constexpr const char* kTypes[] = {"xterm-256color", "xterm", "linux", "screen-256color", "tmux-256color",
+                                  "rxvt-unicode-256color", "vt220", "vt100", "ansi"};
+constexpr size_t kTypeCount = std::size(kTypes);
+
 struct Terminal {
   int write_fd = -1;
   int read_fd = -1;
+  int out_fd = -1;
+  size_t type = kTypeCount;
   std::unique_ptr<pc::Frontend> frontend;
+  // Bytes the terminal's description binds to a key of their own (the
+  // ANSI type's cursor left is ^H): those are not plain text there.
+  std::array<bool, 128> single_byte_key{};
 };
 
-// The front end on a pipe, made once: curses starts in well under a
-// millisecond per key but not per input. Its crash and quit handlers are
-// taken back out so that the sanitizers and libFuzzer keep theirs.
-Terminal& TheTerminal() {
+// The front end on a pipe for the given type, kept while inputs ask for the
+// same type: curses reads keys fast but starts slowly. Its crash and quit
+// handlers are taken back out so that the sanitizers and libFuzzer keep theirs.
+Terminal& TerminalOfType(size_t type) {
   static Terminal t = [] {
     Terminal t;
     int fds[2];
@@ -44,22 +55,28 @@ Terminal& TheTerminal() {
     t.read_fd = fds[0];
     t.write_fd = fds[1];
     fcntl(t.write_fd, F_SETPIPE_SZ, static_cast<int>(kMaxInput * 2));
-    int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (out < 0) std::abort();
+    t.out_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (t.out_fd < 0) std::abort();
     // Not a terminal, so curses takes the size from here: 80 x 25 fits.
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
-    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-    struct sigaction saved[std::size(signals)];
-    for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &saved[i]);
-    t.frontend = pc::MakeTerminalFrontend(pc::TerminalEndpoints{t.read_fd, out, "xterm-256color"});
-    for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], &saved[i], nullptr);
-    close(out);  // the front end works on its own duplicate
-    // All of an input is in the pipe before it is read: no need to wait
-    // for the rest of an escape sequence.
-    set_escdelay(0);
     return t;
   }();
+  if (t.type == type) return t;
+  t.frontend.reset();  // gives curses back before the next one starts
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  struct sigaction saved[std::size(signals)];
+  for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &saved[i]);
+  t.frontend = pc::MakeTerminalFrontend(pc::TerminalEndpoints{t.read_fd, t.out_fd, kTypes[type]});
+  for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], &saved[i], nullptr);
+  t.type = type;
+  for (int b = 0; b < 128; ++b) {
+    const char key[2] = {static_cast<char>(b), 0};
+    t.single_byte_key[b] = b != 0 && key_defined(key) > 0;
+  }
+  // All of an input is in the pipe before it is read: no need to wait
+  // for the rest of an escape sequence.
+  set_escdelay(0);
   return t;
 }
 
@@ -105,9 +122,12 @@ void CheckPlausible(pc::BiosKey k) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kMaxInput) return -1;
-  Terminal& t = TheTerminal();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
+  // Byte 0 chooses the terminal type, the rest is what the terminal sends.
+  if (input_size < 1 || input_size > kMaxInput) return -1;
+  Terminal& t = TerminalOfType(input[0] % kTypeCount);
+  const uint8_t* data = input + 1;
+  const size_t size = input_size - 1;
   fuzz::FreshMachine();
   if (size > 0) {
     ssize_t put = write(t.write_fd, data, size);
@@ -129,7 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(keys.size() <= size);  // every key takes at least one byte
   for (pc::BiosKey k : keys) CheckPlausible(k);
 
-  if (auto text = PlainText(data, size)) {
+  auto text = PlainText(data, size);
+  for (size_t i = 0; text && i < size; ++i)
+    if (data[i] < 0x80 && t.single_byte_key[data[i]]) text.reset();
+  if (text) {
     pc::term::KeyDecoder decoder;
     std::vector<pc::BiosKey> want;
     for (char32_t cp : *text) {
