@@ -109,6 +109,15 @@ std::string Describe(const std::optional<std::string>& content) {
   return "partial (" + std::to_string(content->size()) + " bytes)";
 }
 
+// Where a process that does not end is waiting, from /proc: the system
+// call (number and arguments) and the kernel function.
+std::string WhereIs(pid_t pid) {
+  std::string base = "/proc/" + std::to_string(pid) + "/", call, wchan;
+  std::getline(std::ifstream(base + "syscall"), call);
+  std::getline(std::ifstream(base + "wchan"), wchan);
+  return "system call " + call.substr(0, call.find(' ', call.find(' ') + 1)) + " (" + wchan + ")";
+}
+
 const char* SignalName(int sig) {
   return sig == SIGKILL ? "SIGKILL" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
@@ -202,11 +211,14 @@ class Slot {
         session_->Pump(0);
         return;
       case Step::kReaping: {
+        // The terminal goes on reading: what the program writes on its way
+        // out must not fill the pty and hold it.
+        session_->Pump(0);
         auto status = session_->WaitExit(0);
         if (status) return Check(*status);
         if (now - killed_ > std::chrono::milliseconds(kExitMs)) {
           Fail(std::string("no end ") + std::to_string(kExitMs) + " ms after " +
-               SignalName(case_.sig));
+               SignalName(case_.sig) + "; in " + WhereIs(session_->pid()));
         }
         return;
       }
@@ -423,7 +435,7 @@ TEST(RecordKillLoop, EveryKillLeavesAWholeRecord) {
   for (const auto& f : tally.failures) ADD_FAILURE() << f;
   EXPECT_EQ(tally.temps_left, tally.temps_removed);
   // The window is only worth the name if kills do land both sides of it.
-  if (g_options.kills >= 40) {
+  if (g_options.kills >= 20) {
     EXPECT_GT(tally.old_kept, 0);
     EXPECT_GT(tally.new_written, 0);
   }
