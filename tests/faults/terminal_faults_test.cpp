@@ -84,6 +84,20 @@ bool FillTheTerminal(e2e::PtySession& s) {
   return false;
 }
 
+// Whether the program has ended within the time, looked for without reading
+// the terminal and without reaping (ExitCode does that afterwards).
+bool EndsWithin(const e2e::PtySession& s, std::chrono::milliseconds limit) {
+  auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < limit) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(s.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == s.pid())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // Everything a user sees: every cell's character and colours, and the cursor.
 struct Snapshot {
   std::vector<std::string> rows;
@@ -440,21 +454,13 @@ TEST_P(HungUpWhileWriting, EndsAtOnce) {
   }
   GoTo(Screen::kQuestions);
   if (!FillTheTerminal(S())) GTEST_SKIP() << "cannot see the program wait in a write here";
-  auto start = std::chrono::steady_clock::now();
   if (GetParam() == 0)
     S().CloseTerminal();
   else
     S().Signal(GetParam());
-  // Nothing is read until the program has ended (WaitExit would read): the
-  // end is looked for without reaping.
-  bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-    siginfo_t info{};
-    ended = waitid(P_PID, static_cast<id_t>(S().pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == S().pid();
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(ended) << "still running 5 s after the terminal went away";
+  // Nothing is read until the program has ended.
+  ASSERT_TRUE(EndsWithin(S(), std::chrono::seconds(5)))
+      << "still running 5 s after the terminal went away; system call " << SyscallOf(S().pid());
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_EQ(Slurp(dir / "ARTIST.APP"), earlier);
 }
@@ -469,6 +475,18 @@ TEST_F(TerminalFaults, TerminalBehindAtSigtermIsGivenBack) {
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_FALSE(S().AltScreen());
   EXPECT_TRUE(S().CursorVisible());
+}
+
+// The terminal still takes output when the SIGTERM comes, and stops only
+// afterwards, while the program still has a lot to draw (a window resized
+// again and again just before): it ends all the same.
+TEST_F(TerminalFaults, TerminalStuckAfterSigtermStillEnds) {
+  GoTo(Screen::kQuestions);
+  for (int i = 0; i < 24; ++i) S().Resize(i % 2 ? 25 : 30, i % 2 ? 80 : 100);
+  S().Signal(SIGTERM);
+  ASSERT_TRUE(EndsWithin(S(), std::chrono::seconds(5)))
+      << "still running 5 s after SIGTERM; system call " << SyscallOf(S().pid());
+  EXPECT_EQ(ExitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, HungUpWhileWriting, ::testing::Values(SIGTERM, SIGHUP, 0),

@@ -36,29 +36,40 @@ using term::ColourMode;
 int g_signal_pipe[2] = {-1, -1};
 
 // The terminal's output, the descriptor curses writes it through, and
-// /dev/null to put in that one's place when a quit signal finds the
-// terminal taking nothing (then "stuck" is set).
+// /dev/null to put in that one's place when the terminal takes nothing
+// after a quit signal (then "stuck" is set).
 std::atomic<int> g_term_out_fd{-1};
 std::atomic<int> g_curses_out_fd{-1};
 int g_null_fd = -1;
+volatile sig_atomic_t g_quitting = 0;
 volatile sig_atomic_t g_output_stuck = 0;
+
+// A write to a terminal that reads nothing never returns, and curses tries
+// again when a signal cuts it short. Once asked to quit, the terminal is
+// looked at now and then every second until the program has ended; found
+// full, curses writes to nowhere from then on, so that the program reaches
+// its end.
+void WatchOutput() {
+  int curses_fd = g_curses_out_fd.load();
+  if (!g_quitting || curses_fd < 0 || g_null_fd < 0 || g_output_stuck) return;
+  pollfd p{g_term_out_fd.load(), POLLOUT, 0};
+  if (poll(&p, 1, 0) == 0) {
+    g_output_stuck = 1;
+    dup2(g_null_fd, curses_fd);
+    return;
+  }
+  alarm(1);
+}
 
 void OnSignal(int sig) {
   int saved = errno;
-  unsigned char b = static_cast<unsigned char>(sig);
-  ssize_t ignored = write(g_signal_pipe[1], &b, 1);
-  (void)ignored;
-  // A write to a terminal that reads nothing never returns, and curses
-  // tries again when a signal cuts it short: asked to quit then, curses
-  // writes to nowhere from now on, so that the program reaches its end.
-  int curses_fd = g_curses_out_fd.load();
-  if (sig != SIGWINCH && curses_fd >= 0 && g_null_fd >= 0) {
-    pollfd p{g_term_out_fd.load(), POLLOUT, 0};
-    if (poll(&p, 1, 0) == 0) {
-      g_output_stuck = 1;
-      dup2(g_null_fd, curses_fd);
-    }
+  if (sig != SIGALRM) {
+    unsigned char b = static_cast<unsigned char>(sig);
+    ssize_t ignored = write(g_signal_pipe[1], &b, 1);
+    (void)ignored;
   }
+  if (sig != SIGWINCH && sig != SIGALRM) g_quitting = 1;
+  WatchOutput();
   errno = saved;
 }
 
@@ -91,7 +102,8 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
+// SIGALRM is the watch on the terminal's output after a quit signal.
+constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGALRM};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Writes the bytes to the terminal; nothing once it is stuck (see OnSignal).
@@ -284,6 +296,7 @@ TerminalFrontend::TerminalFrontend(const TerminalEndpoints& ends, int owned_fd)
   set_term(screen_);
   if (g_null_fd < 0) g_null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   g_output_stuck = 0;
+  g_quitting = 0;
   g_term_out_fd = out_fd_;
   g_curses_out_fd = fileno(out_fp_);
   raw();
@@ -659,6 +672,7 @@ void TerminalFrontend::Shutdown() {
   screen_ = nullptr;
   // No signal may redirect the descriptor once its number can be reused.
   g_curses_out_fd = -1;
+  alarm(0);
   fclose(in_fp_);
   fclose(out_fp_);
   RestoreSignals();
