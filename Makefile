@@ -9,10 +9,13 @@ PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbench
             xvfb xdotool imagemagick clang libclang-rt-14-dev llvm
 
 # The sanitizer build halts on the first report of any kind; leaks are
-# checked except the system libraries' own (tools/sanitizers/lsan.supp).
-SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
-           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-           LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0
+# checked except the system libraries' own (tools/sanitizers/lsan.supp, whose
+# GL driver entry needs the full allocation stacks of fast_unwind_on_malloc=0).
+# The fuzz targets load no GL driver and run faster with the quick stacks.
+SAN_OPTS := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+            LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0
+SAN_ENV  := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 $(SAN_OPTS)
+FUZZ_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 $(SAN_OPTS)
 
 .PHONY: all deps configure build san-build run demo logo test test-plain test-san fuzz bench screenshots clean
 
@@ -70,7 +73,7 @@ test-san: san-build
 # Each fuzz target for FUZZ_SECONDS (default 300); new inputs stay in the
 # build folder, crashes are named and fail the run.
 fuzz: san-build
-	$(SAN_ENV) fuzz/run_fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS)
+	$(FUZZ_ENV) fuzz/run_fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS)
 
 bench: deps
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_BENCH=ON >/dev/null
