@@ -181,8 +181,11 @@ def main():
         with harness.Display() as display:
             app = display.start([WAVEDEMO], cwd=work)
             app.wait_window()
-            app.key("space")
+            # Held until the demo has seen it: a tap's press and release can
+            # both arrive between two looks at the held-key flags.
+            app.keydown("space")
             app.screenshot_until(is_graphics, what="graphics mode")
+            app.keyup("space")
             app.close()
             result = app.wait(timeout=10)
             assert result.code == 0, result
