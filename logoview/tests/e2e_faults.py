@@ -12,12 +12,9 @@ code, no crash, the terminal's settings as they were and nothing written to
 it but the text the viewer leaves.
 """
 
-import os
 import shutil
-import signal
 import sys
 import tempfile
-import time
 
 PROGRAM, LOGO, HARNESS, GROUP = sys.argv[1:5]
 sys.path.insert(0, HARNESS)
@@ -56,22 +53,11 @@ def colour_loop(app):
 STAGES = {"first-key": first_key, "colour-loop": colour_loop}
 
 
-def ways():
-    def signal_to(sig):
-        return lambda app, tty: os.kill(app.proc.pid, sig)
-    return {
-        "close": lambda app, tty: app.close(),
-        "SIGTERM": signal_to(signal.SIGTERM),
-        "SIGHUP": signal_to(signal.SIGHUP),
-        "Ctrl+C typed": lambda app, tty: tty.type(b"\x03"),
-        "hang-up": lambda app, tty: tty.hang_up(),
-        "key q": lambda app, tty: app.key("q"),
-        "Ctrl+Break": lambda app, tty: app.key("ctrl+Pause"),
-        "Ctrl+C": lambda app, tty: app.key("ctrl+c"),
-    }
-
-
-WAYS = ways()
+WAYS = dict(harness.terminal_ways(), **{
+    "key q": lambda app, tty: app.key("q"),
+    "Ctrl+Break": lambda app, tty: app.key("ctrl+Pause"),
+    "Ctrl+C": lambda app, tty: app.key("ctrl+c"),
+})
 
 # (stage, way out, exit code, the lines left in the terminal; None: not
 # looked at, the terminal is gone)
@@ -96,32 +82,11 @@ CASES = [
 
 
 def run_case(display, work, stage, way, code, lines):
-    tty = harness.Tty()
-    try:
-        app = display.start([PROGRAM], cwd=work, tty=tty)
-        app.wait_window()
-        STAGES[stage](app)
-        t0 = time.monotonic()
-        WAYS[way](app, tty)
-        result = app.wait(timeout=10)
-        took = time.monotonic() - t0
-        label = f"{stage}/{way}"
-        assert result.code == code, f"{label}: {result}"
-        assert took < QUICK_S, f"{label}: took {took:.2f} s to end"
-        for bad in ("Runtime error", "Sanitizer", "runtime error:", "X Error"):
-            assert bad not in result.stderr, f"{label}: {result}"
-        if lines is not None:
-            assert tty.settings() == tty.initial, f"{label}: the terminal's settings changed"
-            text = tty.output()
-            if way == "Ctrl+C typed":
-                # The terminal itself echoes the typed Ctrl+C.
-                assert text.startswith("^C"), f"{label}: the terminal got {text!r}"
-                text = text[2:]
-            want = "".join(line + "\n" for line in lines)
-            assert text == want, f"{label}: the terminal got {text!r}, expected {want!r}"
-        print(f"{stage:11} {way:12} -> exit {result.code} after {took:.2f} s")
-    finally:
-        tty.close()
+    text = harness.end_from_terminal(display, [PROGRAM], work, stage, STAGES[stage], way, WAYS, code,
+                                     check_terminal=lines is not None, quick_s=QUICK_S)
+    if text is not None:
+        want = "".join(line + "\n" for line in lines)
+        assert text == want, f"{stage}/{way}: the terminal got {text!r}, expected {want!r}"
 
 
 def main():

@@ -587,3 +587,61 @@ class Display:
         if self in _live_displays:
             _live_displays.remove(self)
         return False
+
+
+# What no way out of a program may leave on its standard error.
+ALARMING = ("Runtime error", "Sanitizer", "runtime error:", "X Error")
+
+
+def terminal_ways():
+    """The ways out every window program has when started from a Tty, by
+    name: each a function of the App and the Tty."""
+    def signal_to(sig):
+        return lambda app, tty: os.kill(app.proc.pid, sig)
+    return {
+        "close": lambda app, tty: app.close(),
+        "SIGTERM": signal_to(signal.SIGTERM),
+        "SIGHUP": signal_to(signal.SIGHUP),
+        "Ctrl+C typed": lambda app, tty: tty.type(b"\x03"),  # SIGINT from the line discipline
+        "hang-up": lambda app, tty: tty.hang_up(),
+    }
+
+
+def end_from_terminal(display, argv, cwd, stage, bring, way, ways, code, check_terminal, release=(), quick_s=3.0):
+    """Starts argv from a Tty of its own, brings it to the named stage
+    (bring: a function of the App), takes the named way out of ways (a dict
+    like terminal_ways()) and checks the end: the
+    exit code, within quick_s, nothing ALARMING on standard error and, when
+    check_terminal, the terminal's settings as they were. Keys in release
+    are let go at the X server after the end (its key state outlives the
+    program). Returns what the terminal got, without its own echo of a
+    typed Ctrl+C, or None when the terminal is not looked at."""
+    label = f"{stage}/{way}"
+    tty = Tty()
+    try:
+        app = display.start(argv, cwd=cwd, tty=tty)
+        app.wait_window()
+        try:
+            bring(app)
+            t0 = time.monotonic()
+            ways[way](app, tty)
+            result = app.wait(timeout=10)
+            took = time.monotonic() - t0
+        finally:
+            for key in release:
+                app._xdotool("keyup", key)
+        assert result.code == code, f"{label}: {result}"
+        assert took < quick_s, f"{label}: took {took:.2f} s to end"
+        for bad in ALARMING:
+            assert bad not in result.stderr, f"{label}: {result}"
+        print(f"{label:24} -> exit {result.code} after {took:.2f} s")
+        if not check_terminal:
+            return None
+        assert tty.settings() == tty.initial, f"{label}: the terminal's settings changed"
+        text = tty.output()
+        if way == "Ctrl+C typed":
+            assert text.startswith("^C"), f"{label}: the terminal got {text!r}"
+            text = text[2:]
+        return text
+    finally:
+        tty.close()

@@ -14,7 +14,6 @@ they were and nothing written to it but the text the demo leaves.
 
 import os
 import shutil
-import signal
 import sys
 import tempfile
 import time
@@ -22,6 +21,9 @@ import time
 WAVEDEMO, PICTURE, ROOT, GROUP = sys.argv[1:5]
 sys.path.insert(0, os.path.join(ROOT, "tools", "e2e"))
 import harness  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wave_picture  # noqa: E402
+from wave_picture import is_graphics  # noqa: E402
 
 # How long a way out may take to end the demo (sanitizer builds are slower).
 QUICK_S = 3.0
@@ -38,44 +40,9 @@ KEYS_SCREEN_TAIL = [
 ]
 
 
-def decode_pcx(path):
-    """320 x 200 pixels and the 8-bit palette of a version-5 PCX (read here, not by the program)."""
-    data = open(path, "rb").read()
-    pixels = bytearray()
-    i, end = 128, len(data) - 769
-    while i < end and len(pixels) < 64000:
-        b = data[i]
-        if b >= 0xC0:
-            pixels += bytes([data[i + 1]]) * (b & 63)
-            i += 2
-        else:
-            pixels.append(b)
-            i += 1
-    return bytes(pixels[:64000]), data[-768:]
-
-
-def picture_rows():
-    pixels, palette = decode_pcx(PICTURE)
-
-    def widen(v):
-        v >>= 2
-        return (v << 2) | (v >> 4)
-    lut = [bytes(widen(palette[n * 3 + c]) for c in range(3)) for n in range(256)]
-    rgb = b"".join(lut[p] for p in pixels)
-    return [rgb[y * 960:(y + 1) * 960] for y in range(200)]
-
-
-def is_graphics(image):
-    return (image.width, image.height) == (320, 200)
-
-
 def flat_rotation(image, picture):
-    """The one sideways rotation every row of the shot shows against the picture, or None."""
-    got = [image.rgb[y * 960:(y + 1) * 960] for y in range(200)]
-    for s in range(320):
-        if all(got[y] == picture[y][s * 3:] + picture[y][:s * 3] for y in range(0, 200, 3)):
-            return s
-    return None
+    """The one rotation every third row of the shot shows, or None."""
+    return wave_picture.flat_rotation(image, picture, step=3)
 
 
 def still(app, seconds=1.0, interval=0.2):
@@ -100,7 +67,7 @@ def start_demo(app):
 
 
 def focus_case(display, work):
-    picture = picture_rows()
+    picture = wave_picture.picture_rows(PICTURE)
     app = display.start([WAVEDEMO], cwd=work)
     app.wait_window()
     start_demo(app)
@@ -168,32 +135,7 @@ STAGES = {"keys": at_keys, "scrolling": scrolling, "fade": fading}
 
 
 # -- ways out ----------------------------------------------------------------
-def close(app, tty):
-    app.close()
-
-
-def sigterm(app, tty):
-    os.kill(app.proc.pid, signal.SIGTERM)
-
-
-def sighup(app, tty):
-    os.kill(app.proc.pid, signal.SIGHUP)
-
-
-def ctrl_c_in_terminal(app, tty):
-    tty.type(b"\x03")  # SIGINT from the terminal's line discipline
-
-
-def hang_up(app, tty):
-    tty.hang_up()
-
-
-def escape(app, tty):
-    app.keydown("Escape")  # let go after the end
-
-
-WAYS = {"close": close, "SIGTERM": sigterm, "SIGHUP": sighup, "Ctrl+C": ctrl_c_in_terminal, "hang-up": hang_up,
-        "ESC": escape}
+WAYS = dict(harness.terminal_ways(), ESC=lambda app, tty: app.keydown("Escape"))  # let go after the end
 
 # (stage, way out, exit code, what stays in the terminal: "keys" for the keys
 # screen, "" for nothing)
@@ -203,18 +145,18 @@ CASES = [
     *[("keys", "close", 0, "keys")] * 6,
     ("keys", "SIGTERM", 0, "keys"),
     ("keys", "SIGHUP", 0, "keys"),
-    ("keys", "Ctrl+C", 0, "keys"),
+    ("keys", "Ctrl+C typed", 0, "keys"),
     ("keys", "hang-up", 0, None),
     ("scrolling", "close", 0, ""),
     ("scrolling", "SIGTERM", 0, ""),
     ("scrolling", "SIGHUP", 0, ""),
-    ("scrolling", "Ctrl+C", 0, ""),
+    ("scrolling", "Ctrl+C typed", 0, ""),
     ("scrolling", "hang-up", 0, None),
     ("scrolling", "ESC", 0, ""),
     ("fade", "close", 0, ""),
     ("fade", "SIGTERM", 0, ""),
     ("fade", "SIGHUP", 0, ""),
-    ("fade", "Ctrl+C", 0, ""),
+    ("fade", "Ctrl+C typed", 0, ""),
 ]
 
 
@@ -230,35 +172,11 @@ def check_left_text(text, want):
 
 
 def way_out_case(display, work, stage, way, code, left):
-    tty = harness.Tty()
-    try:
-        app = display.start([WAVEDEMO], cwd=work, tty=tty)
-        app.wait_window()
-        try:
-            STAGES[stage](app)
-            t0 = time.monotonic()
-            WAYS[way](app, tty)
-            result = app.wait(timeout=10)
-            took = time.monotonic() - t0
-        finally:
-            # The server's key state outlives the program.
-            for key in ("Right", "Escape"):
-                app._xdotool("keyup", key)
-        assert result.code == code, f"{stage}/{way}: {result}"
-        assert took < QUICK_S, f"{stage}/{way}: took {took:.2f} s to end"
-        for bad in ("Runtime error", "Sanitizer", "runtime error:"):
-            assert bad not in result.stderr, f"{stage}/{way}: {result}"
-        if left is not None:
-            assert tty.settings() == tty.initial, f"{stage}/{way}: the terminal's settings changed"
-            text = tty.output()
-            if way == "Ctrl+C":
-                # The terminal itself echoes the typed Ctrl+C.
-                assert text.startswith("^C"), f"{stage}/{way}: the terminal got {text!r}"
-                text = text[2:]
-            check_left_text(text, left)
-        print(f"{stage:9} {way:8} -> exit {result.code} after {took:.2f} s")
-    finally:
-        tty.close()
+    text = harness.end_from_terminal(display, [WAVEDEMO], work, stage, STAGES[stage], way, WAYS, code,
+                                     check_terminal=left is not None, release=("Right", "Escape"),
+                                     quick_s=QUICK_S)
+    if text is not None:
+        check_left_text(text, left)
 
 
 def main():

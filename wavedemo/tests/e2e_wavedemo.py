@@ -20,32 +20,8 @@ import time
 WAVEDEMO, PICTURE, ROOT = sys.argv[1:4]
 sys.path.insert(0, os.path.join(ROOT, "tools", "e2e"))
 import harness  # noqa: E402
-
-
-def decode_pcx(path):
-    """320 x 200 pixels and the 8-bit palette of a version-5 PCX (our own reading, not the program's)."""
-    data = open(path, "rb").read()
-    assert data[1] >= 5 and data[-769] == 12
-    pixels = bytearray()
-    i, end = 128, len(data) - 769
-    while i < end and len(pixels) < 64000:
-        b = data[i]
-        if b >= 0xC0:
-            pixels += bytes([data[i + 1]]) * (b & 63)
-            i += 2
-        else:
-            pixels.append(b)
-            i += 1
-    return bytes(pixels[:64000]), data[-768:]
-
-
-def shown_rgb(pixels, palette):
-    """The picture as the window shows it: 6-bit DAC values widened to 8 bits."""
-    def widen(v):
-        v >>= 2
-        return (v << 2) | (v >> 4)
-    lut = [bytes(widen(palette[n * 3 + c]) for c in range(3)) for n in range(256)]
-    return b"".join(lut[p] for p in pixels)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wave_picture import flat_rotation, is_graphics, picture_rows, rows  # noqa: E402
 
 
 def rotation(image_row, picture_row):
@@ -54,14 +30,6 @@ def rotation(image_row, picture_row):
         if image_row == picture_row[s * 3:] + picture_row[:s * 3]:
             return s
     return None
-
-
-def rows(rgb):
-    return [rgb[y * 960:(y + 1) * 960] for y in range(200)]
-
-
-def is_graphics(image):
-    return image.width == 320 and image.height == 200
 
 
 def cpu_seconds(pid):
@@ -79,8 +47,7 @@ def peak_memory_kib(pid):
 
 
 def main():
-    pixels, palette = decode_pcx(PICTURE)
-    picture = rows(shown_rgb(pixels, palette))
+    picture = picture_rows(PICTURE)
     work = tempfile.mkdtemp(prefix="wavedemo-e2e-")
     try:
         shutil.copy(PICTURE, os.path.join(work, "quazmor.pcx"))
@@ -116,15 +83,9 @@ def main():
             time.sleep(1.0)
             app.keyup("minus")
 
-            def flat_rotation(im):
-                """The one rotation that every row shows, or None when the rows differ."""
-                got = rows(im.rgb)
-                for s in range(320):
-                    if all(got[y] == picture[y][s * 3:] + picture[y][:s * 3] for y in range(200)):
-                        return s
-                return None
-            start = app.screenshot_until(lambda im: flat_rotation(im) is not None, what="the picture without wave")
-            s0 = flat_rotation(start)
+            start = app.screenshot_until(lambda im: flat_rotation(im, picture) is not None,
+                                         what="the picture without wave")
+            s0 = flat_rotation(start, picture)
 
             # Right for about a second: one pixel per frame, at the retrace rate.
             app.keydown("Right")
@@ -134,7 +95,7 @@ def main():
             held = time.monotonic() - t0
             time.sleep(0.1)
             after = harness.read_png(app.screenshot())
-            s1 = flat_rotation(after)
+            s1 = flat_rotation(after, picture)
             assert s1 is not None, "Right bent the picture"
             moved = (s1 - s0) % 320
             print(f"Right held {held:.2f} s moved the picture {moved} pixels: {moved / held:.0f} frames a second")
@@ -158,7 +119,7 @@ def main():
             app.keydown("plus")
             time.sleep(0.5)
             app.keyup("plus")
-            app.screenshot_until(lambda im: flat_rotation(im) is None, what="the wave after plus")
+            app.screenshot_until(lambda im: flat_rotation(im, picture) is None, what="the wave after plus")
 
             # Measurements while the demo runs at full rate.
             pid = app.proc.pid
