@@ -26,9 +26,7 @@
 #include "platform/machine.h"
 #include "platform/text_screen.h"
 
-#ifdef ZENTH_HAVE_SCREENS
 #include "zenthapp/screens/screens.h"
-#endif
 
 namespace {
 
@@ -43,21 +41,6 @@ std::string ScriptBytes(const Script& script, int empty_lines) {
   return out;
 }
 
-// Stands in when the screens library is not built: a full screen of
-// coloured block art in the same style (positions, forward moves, SGR runs).
-[[maybe_unused]] std::string SyntheticArt() {
-  std::string out = "\x1b[40m\x1b[2J";
-  for (int row = 1; row <= 22; ++row) {
-    out += "\x1b[" + std::to_string(row) + ";1H";
-    for (int col = 0; col < 80; col += 8) {
-      out += "\x1b[" + std::to_string(30 + (row + col) % 8) + ";" +
-             std::to_string(40 + (col / 8) % 8) + "m\xDB\xDB\xB1\xB2";
-      out += "\x1b[1;3" + std::to_string(row % 8) + "m\xDC\xDF\x1b[2C";
-    }
-  }
-  return out + "\x1b[0m\r\n";
-}
-
 struct Art {
   const char* name;
   std::string bytes;
@@ -66,13 +49,9 @@ struct Art {
 const std::vector<Art>& Arts() {
   static const std::vector<Art> arts = [] {
     std::vector<Art> a;
-#ifdef ZENTH_HAVE_SCREENS
     a.push_back({"title", ScriptBytes(zenth::screens::kTitle, 1)});
     a.push_back({"menu", ScriptBytes(zenth::screens::kMenu, 1)});
     a.push_back({"info", ScriptBytes(zenth::screens::kInfo, 2)});
-#else
-    a.push_back({"synthetic", SyntheticArt()});
-#endif
     return a;
   }();
   return arts;
@@ -163,13 +142,8 @@ void BM_FrontendBytes(benchmark::State& state) {
   PtyFrontend fe;
   fe.Present();  // the blank screen
   size_t title = 0, bar = 0, unchanged = 0;
-#ifdef ZENTH_HAVE_SCREENS
   const std::string title_bytes = ScriptBytes(zenth::screens::kTitle, 1);
   const std::string menu_bytes = ScriptBytes(zenth::screens::kMenu, 1);
-#else
-  const std::string title_bytes = SyntheticArt();
-  const std::string menu_bytes = SyntheticArt();
-#endif
   pc::M().text.cursor.visible = false;
   for (auto _ : state) {
     pc::M().text.Fill(1, pc::kTextRows, pc::kNormalAttr);

@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace e2e {
 namespace {

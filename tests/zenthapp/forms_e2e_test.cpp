@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace {
 

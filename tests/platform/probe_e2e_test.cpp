@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace e2e {
 namespace {

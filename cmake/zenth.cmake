@@ -1,0 +1,41 @@
+# Helpers for the blocks every folder repeats: a program that goes into the
+# pack folder with its data, and a GoogleTest executable.
+
+# zenth_pack_program(<name> SOURCES <src>... LIBS <lib>... [DATA <target>...])
+# A program in the pack folder, built after the data files it reads.
+function(zenth_pack_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS;DATA" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} ${P_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PACK_DIR})
+  if(P_DATA)
+    add_dependencies(${name} ${P_DATA})
+  endif()
+endfunction()
+
+# zenth_gtest(<name> SOURCES <src>... [LIBS <lib>...] [DEFINES <def>...]
+#             [DEPENDS <target>...] [TIMEOUT <s>] [ENVIRONMENT <var=value>...])
+# A test executable on gtest_main whose cases CTest lists one by one.
+function(zenth_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEFINES;DEPENDS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} ${T_LIBS} GTest::gtest_main)
+  if(T_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINES})
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  set(props)
+  if(T_TIMEOUT)
+    list(APPEND props TIMEOUT ${T_TIMEOUT})
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(props)
+    gtest_discover_tests(${name} PROPERTIES ${props})
+  else()
+    gtest_discover_tests(${name})
+  endif()
+endfunction()
