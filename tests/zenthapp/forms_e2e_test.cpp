@@ -13,34 +13,20 @@
 #include <string>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
+using zenth::testing::Slurp;
+
 constexpr int kStepMs = 15000;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Line(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? ",\"" : "\"") + fields[i] + "\"";
-  return s + "\r\n";
-}
+std::string Line(const std::vector<std::string>& fields) { return zenth::testing::RecordLine(fields); }
 
 class FormsE2e : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zenth-forms-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    app_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void SetUp() override { dir_ = scratch_.str(); }
+  void TearDown() override { app_.reset(); }
 
   // Starts the program and goes from the title to the menu.
   void StartToMenu() {
@@ -97,6 +83,7 @@ class FormsE2e : public ::testing::Test {
     app_->Char(' ');
   }
 
+  zenth::testing::ScratchDir scratch_{"zenth-forms-e2e"};
   std::string dir_;
   std::unique_ptr<e2e::PtySession> app_;
 };

@@ -26,11 +26,7 @@ size_t KeysFrom(const std::vector<std::string>& answers, size_t i) {
 
 size_t FieldCount(const ApplicationForm& form) { return form.questions.size() + kFreeTextLines; }
 
-std::string Line(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? ",\"" : "\"") + fields[i] + "\"";
-  return s + "\r\n";
-}
+std::string Line(const std::vector<std::string>& fields) { return testing::RecordLine(fields); }
 
 class Form : public testing::InTempDir {
  protected:

@@ -16,6 +16,7 @@
 
 #include "headless_fixture.h"
 #include "platform/exit_chain.h"
+#include "tests/support/scratch.h"
 
 namespace zenth::testing {
 
@@ -23,18 +24,15 @@ class InTempDir : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    char tmpl[] = "/tmp/zenth-forms-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    scratch_ = std::make_unique<ScratchDir>("zenth-forms");
+    dir_ = scratch_->str();
     home_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     std::filesystem::current_path(home_);
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
+    scratch_.reset();
     HeadlessTest::TearDown();
   }
 
@@ -58,13 +56,8 @@ class InTempDir : public HeadlessTest {
     return true;
   }
 
-  static std::string Slurp(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  static std::string Slurp(const std::string& name) { return testing::Slurp(name); }
+  static void Put(const std::string& name, const std::string& bytes) { testing::Put(name, bytes); }
   static bool Exists(const std::string& name) {
     struct stat st {};
     return lstat(name.c_str(), &st) == 0;
@@ -84,6 +77,7 @@ class InTempDir : public HeadlessTest {
     return rows;
   }
 
+  std::unique_ptr<ScratchDir> scratch_;
   std::string dir_;
   std::filesystem::path home_;
   std::vector<std::string> mounts_;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -74,11 +75,7 @@ struct Record {
     }
     return keys;
   }
-  std::string Line() const {
-    std::string s;
-    for (size_t i = 0; i < answers.size(); ++i) s += (i ? ",\"" : "\"") + answers[i] + "\"";
-    return s + "\r\n";
-  }
+  std::string Line() const { return zenth::testing::RecordLine(answers); }
 };
 
 Record MakeRecord(const std::string& word, size_t pad) {
@@ -391,9 +388,8 @@ TEST(RecordKillLoop, EveryKillLeavesAWholeRecord) {
               static_cast<unsigned long long>(seed), g_options.kills, g_options.jobs);
   std::vector<Case> cases = MakeCases(seed, g_options.kills);
 
-  char tmpl[] = "/tmp/zenth-kill-loop-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  fs::path root = tmpl;
+  zenth::testing::ScratchDir scratch("zenth-kill-loop");
+  const fs::path& root = scratch.path();
   Tally tally;
   auto begin = Clock::now();
   {
@@ -418,7 +414,6 @@ TEST(RecordKillLoop, EveryKillLeavesAWholeRecord) {
       std::this_thread::sleep_until(wake);
     }
   }
-  fs::remove_all(root);
   double wall = std::chrono::duration<double>(Clock::now() - begin).count();
 
   std::printf("%d runs in %.1f s; one run %.2f s on average\n", tally.runs, wall,

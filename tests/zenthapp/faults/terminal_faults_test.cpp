@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -47,16 +48,9 @@ const char* ScreenName(Screen s) {
 
 void PrintTo(Screen s, std::ostream* os) { *os << ScreenName(s); }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using zenth::testing::Slurp;
 
-std::string Line(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? ",\"" : "\"") + fields[i] + "\"";
-  return s + "\r\n";
-}
+std::string Line(const std::vector<std::string>& fields) { return zenth::testing::RecordLine(fields); }
 
 // What the process is doing: the number of the system call it is in (1 is
 // write on x86-64), -1 when running or unknown.
@@ -186,16 +180,8 @@ std::string PrintSnapshotDiff(const Snapshot& want, const Snapshot& got) {
 
 class TerminalFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zenth-term-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    app.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void SetUp() override { dir = scratch.path(); }
+  void TearDown() override { app.reset(); }
 
   void Start() { app = std::make_unique<ZenthSession>(dir, 25, 80, detached); }
   e2e::PtySession& S() { return *app->s; }
@@ -241,6 +227,7 @@ class TerminalFaults : public ::testing::Test {
     return WEXITSTATUS(*status);
   }
 
+  zenth::testing::ScratchDir scratch{"zenth-term-faults"};
   fs::path dir;
   bool detached = false;
   std::unique_ptr<ZenthSession> app;
