@@ -1,0 +1,63 @@
+// Drawing the PC's text screen in the terminal through curses: colours by
+// what the terminal can do, only the cells that changed, the cursor and its
+// shape, a notice while the terminal is too small, and the rows left
+// printed on the terminal at the end.
+#pragma once
+#include <termios.h>
+
+#include <array>
+#include <string>
+
+#include "platform/frontends/terminal/colour_map.h"
+#include "platform/frontends/terminal/curses_use.h"
+#include "platform/machine.h"
+
+namespace pc::term {
+
+class ScreenPainter {
+ public:
+  // out_fd is the terminal curses writes to (curses' own screen is current).
+  explicit ScreenPainter(int out_fd) : out_fd_(out_fd) {}
+
+  // Colours and cursor shapes, once curses has started.
+  void SetUp();
+  // Draws what changed on the machine's text screen.
+  void Present();
+  // Shows the screen, or the notice when the terminal is too small.
+  void CheckSize();
+  // The terminal changed its size: everything is drawn anew.
+  void HandleResize();
+  bool TooSmall() const { return too_small_; }
+
+  // What gives the terminal back as it was, after curses' own way back.
+  std::string LeaveSequence() const;
+  // Once curses has ended: the terminal's own cursor shape when ours was set.
+  void ResetShape();
+  // Once curses has ended: the program's last screen as printed rows, in
+  // the terminal's own modes (saved, null when unknown).
+  void WriteLastRows(const termios* saved);
+
+ private:
+  void SetUpColours();
+  short PairFor(uint8_t attr);
+  void DrawCell(int row, int col, const Cell& cell);
+  void ApplyCursor(const Cursor& cursor);
+  void DrawNotice();
+
+  int out_fd_;
+  ColourMode mode_ = ColourMode::kMono;
+  std::array<short, 128> pair_of_{};
+  int next_pair_ = 1;
+  const char* set_shape_ = nullptr;  // DECSCUSR, if the terminal has it
+  const char* reset_shape_ = nullptr;
+
+  std::array<Cell, kTextRows * kTextCols> shown_{};
+  bool shown_valid_ = false;
+  Cursor shown_cursor_{};
+  bool cursor_valid_ = false;
+  bool shape_changed_ = false;
+  std::string pending_shape_;
+  bool too_small_ = false;
+};
+
+}  // namespace pc::term

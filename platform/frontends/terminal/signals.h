@@ -1,0 +1,66 @@
+// What the terminal front end does outside its own calls: the signal
+// handlers (quit signals reach the pump through a pipe, fatal ones give the
+// terminal back first), the watch on a terminal that stops reading after a
+// quit signal, and the hooks that give the terminal back when the program
+// ends without shutting the front end down.
+#pragma once
+#include <termios.h>
+
+#include <csignal>
+#include <cstddef>
+#include <iterator>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc::term {
+
+// SIGALRM is the watch on the terminal's output after a quit signal.
+inline constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGALRM};
+inline constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The front end's handlers for the quit and fatal signals while it lives;
+// the ones before come back when it goes. Made before curses starts, so
+// that curses leaves these signals to us. Throws std::runtime_error when
+// the signal pipe cannot be made.
+class SignalHandlers {
+ public:
+  SignalHandlers();
+  ~SignalHandlers();
+  SignalHandlers(const SignalHandlers&) = delete;
+  SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+ private:
+  struct sigaction old_actions_[std::size(kQuitSignals) + std::size(kFatalSignals)] = {};
+};
+
+// The read end of the signal pipe: each byte is a signal number.
+int SignalPipe();
+
+// Starts the watch of the terminal's output (term_fd) that curses writes
+// through its own descriptor (curses_fd), with no quit signal seen yet.
+void WatchOutput(int term_fd, int curses_fd);
+// Ends it, before curses_fd is closed and its number can be reused.
+void StopWatchingOutput();
+// True once the terminal took nothing after a quit signal: curses writes
+// to nowhere since.
+bool OutputStuck();
+
+// Writes the bytes to the terminal; nothing once it is stuck.
+void WriteAll(int fd, const std::string& s);
+
+// What a crash must write to give the terminal back, and its modes to set
+// again; prepared in advance so that a fatal signal handler can use it.
+void ArmEmergency(int in_fd, int out_fd, const termios* saved, const std::string& leave);
+void DisarmEmergency();
+// Writes the prepared bytes as far as the terminal takes them within ms,
+// never waiting in a write.
+void WriteEmergencyWithin(int fd, int ms);
+
+// The front end running now, or null; Shutdown is called on it when the
+// program calls exit() or dies of an uncaught exception.
+void SetActive(Frontend* frontend);
+Frontend* Active();
+void InstallExitHooks();
+
+}  // namespace pc::term
