@@ -6,23 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/vga_font.h"
-
 namespace pc {
 namespace {
-
-constexpr uint32_t Xrgb(const uint8_t* rgb) {
-  return static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
-}
-
-void XrgbToRgb(const std::vector<uint32_t>& px, std::vector<uint8_t>& rgb) {
-  rgb.resize(px.size() * 3);
-  for (size_t i = 0; i < px.size(); ++i) {
-    rgb[i * 3] = static_cast<uint8_t>(px[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<uint8_t>(px[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<uint8_t>(px[i]);
-  }
-}
 
 // libpng reports errors through longjmp; the file is closed by the caller.
 bool WritePngStream(FILE* f, int width, int height, const std::vector<uint8_t>& rgb) {
@@ -38,8 +23,9 @@ bool WritePngStream(FILE* f, int width, int height, const std::vector<uint8_t>& 
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * width * 3));
@@ -51,7 +37,8 @@ bool WritePngStream(FILE* f, int width, int height, const std::vector<uint8_t>& 
 }  // namespace
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) return false;
+  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3)
+    return false;
   const std::string part = path + ".part";
   FILE* f = std::fopen(part.c_str(), "wb");
   if (!f) return false;
@@ -64,70 +51,6 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return false;
   }
   return true;
-}
-
-void DrawTextScreen(const TextScreen& text, CellWidth cell, bool draw_cursor, uint32_t* xrgb, int pitch) {
-  uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = Xrgb(kTextPaletteRgb[i]);
-  const int cw = static_cast<int>(cell);
-  for (int row = 1; row <= kTextRows; ++row) {
-    for (int col = 1; col <= kTextCols; ++col) {
-      const Cell& c = text.At(row, col);
-      const uint32_t fg = colours[AttrFg(c.attr)], bg = colours[AttrBg(c.attr)];
-      const bool line_char = c.ch >= 0xC0 && c.ch <= 0xDF;
-      uint32_t* cell_px = xrgb + static_cast<ptrdiff_t>((row - 1) * kCellHeight) * pitch + (col - 1) * cw;
-      for (int y = 0; y < kCellHeight; ++y) {
-        const uint8_t bits = kFont8x16[c.ch][y];
-        uint32_t* p = cell_px + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
-        if (cw == 9) p[8] = (line_char && (bits & 1)) ? fg : bg;
-      }
-    }
-  }
-  const Cursor& cur = text.cursor;
-  if (!draw_cursor || !cur.visible || cur.row < 1 || cur.row > kTextRows || cur.col < 1 || cur.col > kTextCols) return;
-  // The cursor takes the colour of the character under it: scan lines 14-15
-  // for the underline, 8-15 for the half block.
-  const uint32_t fg = colours[AttrFg(text.At(cur.row, cur.col).attr)];
-  const int first = cur.shape == CursorShape::kHalfBlock ? 8 : 14;
-  for (int y = first; y < kCellHeight; ++y) {
-    uint32_t* p = xrgb + static_cast<ptrdiff_t>((cur.row - 1) * kCellHeight + y) * pitch + (cur.col - 1) * cw;
-    for (int x = 0; x < cw; ++x) p[x] = fg;
-  }
-}
-
-void RenderTextScreen(const TextScreen& text, std::vector<uint8_t>& rgb, int& width, int& height, CellWidth cell) {
-  width = kTextCols * static_cast<int>(cell);
-  height = kTextRows * kCellHeight;
-  std::vector<uint32_t> px(static_cast<size_t>(width) * height);
-  DrawTextScreen(text, cell, false, px.data(), width);
-  XrgbToRgb(px, rgb);
-}
-
-void DacToXrgb(const Dac& dac, uint32_t out[256]) {
-  const auto& d = dac.rgb();
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t c[3] = {Dac6To8(d[i * 3]), Dac6To8(d[i * 3 + 1]), Dac6To8(d[i * 3 + 2])};
-    out[i] = Xrgb(c);
-  }
-}
-
-void DrawGfxScreen(const uint8_t* vram, const Dac& dac, uint32_t* xrgb, int pitch) {
-  uint32_t lut[256];
-  DacToXrgb(dac, lut);
-  for (int y = 0; y < kGfxHeight; ++y) {
-    const uint8_t* src = vram + y * kGfxWidth;
-    uint32_t* dst = xrgb + static_cast<ptrdiff_t>(y) * pitch;
-    for (int x = 0; x < kGfxWidth; ++x) dst[x] = lut[src[x]];
-  }
-}
-
-void RenderGfxScreen(const uint8_t* vram, const Dac& dac, std::vector<uint8_t>& rgb, int& width, int& height) {
-  width = kGfxWidth;
-  height = kGfxHeight;
-  std::vector<uint32_t> px(kGfxBytes);
-  DrawGfxScreen(vram, dac, px.data(), kGfxWidth);
-  XrgbToRgb(px, rgb);
 }
 
 }  // namespace pc

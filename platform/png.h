@@ -1,13 +1,8 @@
-// PNG files of the emulated screen: a writer, and the one renderer of the
-// text screen and of the mode 13h frame buffer that the window, its F12
-// screenshots and the ansirender tool share.
+// PNG files of the emulated screen's pictures (see render.h for drawing them).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/text_screen.h"
-#include "platform/vga.h"
 
 namespace pc {
 
@@ -15,27 +10,5 @@ namespace pc {
 // bottom). The file appears complete or not at all (written beside, then
 // renamed). False when the file cannot be written.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
-
-// Text mode cells: 9 dots wide (the VGA's 720 x 400 text mode), or 8 dots
-// wide (640 x 400).
-constexpr int kCellHeight = 16;
-enum class CellWidth { kNine = 9, kEight = 8 };
-
-// Draws the 80 x 25 cells with the 8 x 16 VGA font and the 16 text colours
-// into xrgb pixels (0x00RRGGBB), pitch in pixels. In 9-dot cells the ninth
-// column repeats the eighth for the line-drawing characters 0xC0-0xDF and is
-// background otherwise, as the VGA does. The cursor is drawn when
-// draw_cursor is set and it is visible.
-void DrawTextScreen(const TextScreen& text, CellWidth cell, bool draw_cursor, uint32_t* xrgb, int pitch);
-// The same as packed RGB, without the cursor (a picture of the cells).
-void RenderTextScreen(const TextScreen& text, std::vector<uint8_t>& rgb, int& width, int& height,
-                      CellWidth cell = CellWidth::kNine);
-
-// The 6-bit DAC as 256 xrgb colours.
-void DacToXrgb(const Dac& dac, uint32_t out[256]);
-// The 320 x 200 frame buffer through the DAC into xrgb pixels.
-void DrawGfxScreen(const uint8_t* vram, const Dac& dac, uint32_t* xrgb, int pitch);
-// The same as packed RGB, 320 x 200.
-void RenderGfxScreen(const uint8_t* vram, const Dac& dac, std::vector<uint8_t>& rgb, int& width, int& height);
 
 }  // namespace pc

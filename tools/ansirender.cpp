@@ -15,6 +15,7 @@
 
 #include "platform/ansi_driver.h"
 #include "platform/png.h"
+#include "platform/render.h"
 #include "platform/text_screen.h"
 
 namespace {

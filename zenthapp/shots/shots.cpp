@@ -11,6 +11,7 @@
 #include "platform/frontends/headless.h"
 #include "platform/machine.h"
 #include "platform/png.h"
+#include "platform/render.h"
 #include "zenthapp/console.h"
 #include "zenthapp/flow.h"
 #include "zenthapp/form.h"

@@ -12,6 +12,7 @@
 #include "platform/frontends/window/window.h"
 #include "platform/frontends/window/x11_errors.h"
 #include "platform/png.h"
+#include "platform/render.h"
 
 namespace pc {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/frontends/window/window.h"
-#include "platform/png.h"
+#include "platform/render.h"
 
 namespace pc {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/frontends/window/window.h"
 #include "platform/exit_chain.h"
-#include "platform/png.h"
+#include "platform/render.h"
 #include "platform/tty.h"
 #include "platform/vga.h"
 
