@@ -125,14 +125,4 @@ BiosKey WaitKey() {
 
 void FlushKeys() { M().keys.clear(); }
 
-int LastUsedRow() {
-  const TextScreen& t = M().text;
-  for (int r = kTextRows; r >= 1; --r)
-    for (int c = 1; c <= kTextCols; ++c) {
-      const Cell& cell = t.At(r, c);
-      if ((cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) || AttrBg(cell.attr) != 0) return r;
-    }
-  return 0;
-}
-
 }  // namespace pc

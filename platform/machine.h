@@ -56,7 +56,8 @@ struct Machine {
   // Scan code set 1 bytes go here when a program has taken over the
   // keyboard interrupt; otherwise key events become BIOS keys only.
   std::function<void(uint8_t)> raw_keyboard;
-  // What the BIOS teletype wrote in graphics mode; shown in the terminal at the end.
+  // What the BIOS teletype wrote in graphics mode; left in the terminal at
+  // the end (exit_text.h).
   std::string gfx_transcript;
   Frontend* frontend = nullptr;
   // Set by a front end when the user closes the window or a signal comes.
@@ -89,10 +90,5 @@ bool KeyWaiting();                  // function 01h: test, do not read
 std::optional<BiosKey> TakeKey();   // read if one is there, never wait
 BiosKey WaitKey();                  // function 00h: wait and read
 void FlushKeys();
-
-// The last non-blank rows of the text screen, for front ends to leave in
-// the host terminal when the program ends (text mode), or the graphics-mode
-// teletype transcript.
-int LastUsedRow();
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/exit_text.h"
 #include "platform/frontends/terminal/signals.h"
 #include "platform/text_screen.h"
 
@@ -172,40 +173,12 @@ void ScreenPainter::ResetShape() {
 }
 
 void ScreenPainter::WriteLastRows(const termios* saved) {
-  const Machine& m = M();
-  std::string out;
+  ExitTextStyle style;
   // The terminal's own modes are back: let it add the CR when it does.
   bool adds_cr = saved && (saved->c_oflag & OPOST) && (saved->c_oflag & ONLCR);
-  const char* newline = adds_cr ? "\n" : "\r\n";
-  if (m.vga.mode == kModeGfx) {
-    for (char b : m.gfx_transcript) {
-      if (b == '\n')
-        out += newline;
-      else if (b == '\r')
-        continue;
-      else
-        AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(b)));
-    }
-    if (!out.empty() && out.back() != '\n') out += newline;
-  } else {
-    for (int r = 1, last = LastUsedRow(); r <= last; ++r) {
-      int end = kTextCols;
-      for (; end >= 1; --end) {
-        const Cell& c = m.text.At(r, end);
-        if ((c.ch != ' ' && c.ch != 0 && c.ch != 0xFF) || AttrBg(c.attr) != 0) break;
-      }
-      int attr = -1;
-      for (int c = 1; c <= end; ++c) {
-        const Cell& cell = m.text.At(r, c);
-        if (cell.attr != attr) out += Sgr(mode_, cell.attr), attr = cell.attr;
-        char32_t glyph = Cp437ToUnicode(cell.ch);
-        AppendUtf8(out, glyph == 0 || glyph == 0xA0 ? U' ' : glyph);
-      }
-      out += "\x1b[0m";
-      out += newline;
-    }
-  }
-  WriteAll(out_fd_, out);
+  style.newline = adds_cr ? "\n" : "\r\n";
+  style.colour = [this](uint8_t attr) { return Sgr(mode_, attr); };
+  WriteAll(out_fd_, ExitText(M(), style));
 }
 
 }  // namespace pc::term

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/exit_chain.h"
+#include "platform/exit_text.h"
 #include "platform/frontends/window/keymap.h"
 #include "platform/frontends/window/window.h"
 #include "platform/frontends/window/x11_errors.h"
@@ -91,36 +92,6 @@ bool SoftwareGl(SDL_Renderer* renderer) {
   if (!get_string || !SDL_GL_GetCurrentContext()) return false;
   const auto* name = reinterpret_cast<const char*>(get_string(0x1F01));  // GL_RENDERER
   return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "Software"));
-}
-
-// The text a program leaves behind, for the terminal it was started from.
-std::string LeftoverText() {
-  Machine& m = M();
-  std::string out;
-  if (m.vga.mode == kModeGfx) {
-    for (char c : m.gfx_transcript) {
-      uint8_t b = static_cast<uint8_t>(c);
-      if (b == '\n') {
-        out += '\n';
-      } else if (b != '\r' && b != '\a' && b != '\b') {
-        AppendUtf8(out, Cp437ToUnicode(b));
-      }
-    }
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    return out;
-  }
-  const int last = LastUsedRow();
-  for (int row = 1; row <= last; ++row) {
-    int end = kTextCols;
-    auto blank = [](uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; };
-    while (end > 0 && blank(m.text.At(row, end).ch)) --end;
-    for (int col = 1; col <= end; ++col) {
-      uint8_t ch = m.text.At(row, col).ch;
-      AppendUtf8(out, blank(ch) ? U' ' : Cp437ToUnicode(ch));
-    }
-    out += '\n';
-  }
-  return out;
 }
 
 }  // namespace
@@ -207,7 +178,7 @@ void WindowFrontend::CheckHangup() {
 void WindowFrontend::Shutdown() {
   if (shut_down_) return;
   Close();
-  std::string text = LeftoverText();
+  std::string text = ExitText(M());
   // Nobody may be reading any more (a closed pipe): the text is lost then,
   // but the program still ends with its own exit code, not by SIGPIPE.
   struct sigaction ignore {}, old {};
