@@ -72,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A fresh block each time, exactly one page long.
   auto page = std::make_unique<uint8_t[]>(wave::kPageBytes);
   std::memset(page.get(), kPageFill, wave::kPageBytes);
-  wave::ActiveSegment = page.get();
-  wave::ActiveOffset = 0;
-  wave::Palette.fill(kPaletteFill);
+  wave::Video.ActiveSegment = page.get();
+  wave::Video.ActiveOffset = 0;
+  wave::Video.Palette.fill(kPaletteFill);
 
   uint16_t result = 0xFFFF;
   auto fe = std::make_unique<pc::HeadlessFrontend>();
@@ -84,23 +84,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Expected want = Reference(data, size);
   FUZZ_CHECK(code == want.exit_code);
   FUZZ_CHECK(pc::HeapFree() == pc::kDefaultHeapBytes);
-  FUZZ_CHECK(wave::PcxOutOffset <= wave::kPageBytes);
+  FUZZ_CHECK(wave::Pcx.PcxOutOffset <= wave::kPageBytes);
   if (code == 0) {
     FUZZ_CHECK(result == want.result);
-    FUZZ_CHECK(wave::PcxReadBuffer == nullptr);
+    FUZZ_CHECK(wave::Pcx.PcxReadBuffer == nullptr);
   }
   FUZZ_CHECK(std::equal(want.page.begin(), want.page.end(), page.get()));
   for (int j = 0; j < 768; ++j) {
-    uint8_t stored = wave::Palette[j];
+    uint8_t stored = wave::Video.Palette[j];
     if (code == 0 && result == wave::kPcxLoaded)
       FUZZ_CHECK(stored == data[size - 768 + j] >> 2);
     else
       FUZZ_CHECK(stored == kPaletteFill);
   }
 
-  wave::ActiveSegment = nullptr;
+  wave::Video.ActiveSegment = nullptr;
   // After a run-time error the loader's pointer is stale; nothing reads it
   // before the next load sets it.
-  wave::PcxReadBuffer = nullptr;
+  wave::Pcx.PcxReadBuffer = nullptr;
   return 0;
 }

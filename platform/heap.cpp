@@ -1,6 +1,7 @@
 #include "platform/heap.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/exit_chain.h"
@@ -8,9 +9,14 @@
 namespace pc {
 namespace {
 size_t g_free = kDefaultHeapBytes;
-// Blocks handed out and not yet released, with their sizes.
-std::unordered_map<void*, size_t>& Live() {
-  static std::unordered_map<void*, size_t> live;
+// Blocks handed out and not yet released: their sizes, and where the host
+// memory under them starts (before the block when it was aligned).
+struct Held {
+  size_t size;
+  void* base;
+};
+std::unordered_map<void*, Held>& Live() {
+  static std::unordered_map<void*, Held> live;
   return live;
 }
 }  // namespace
@@ -23,21 +29,38 @@ void* HeapGet(size_t size, uint16_t place) {
   void* p = std::calloc(1, size ? size : 1);
   if (!p) RunError(203, 0, place);
   g_free -= size;
-  Live().emplace(p, size);
+  Live().emplace(p, Held{size, p});
   return p;
+}
+
+void* HeapGetAligned(size_t size, size_t align, size_t skew, uint16_t place) {
+  if (size > g_free) RunError(203, 0, place);
+  const size_t lead = (align - skew % align) % align;
+  const size_t host = (lead + size + align - 1) / align * align;
+  auto* base = static_cast<uint8_t*>(std::aligned_alloc(align, host ? host : align));
+  if (!base) RunError(203, 0, place);
+  std::memset(base, 0, host);
+  g_free -= size;
+  Live().emplace(base + lead, Held{size, base});
+  return base + lead;
 }
 
 void HeapRelease(void* p, size_t size) {
   if (!p) return;
-  Live().erase(p);
-  std::free(p);
+  auto it = Live().find(p);
+  void* base = p;
+  if (it != Live().end()) {
+    base = it->second.base;
+    Live().erase(it);
+  }
+  std::free(base);
   g_free += size;
 }
 
 void HeapReleaseAll() {
-  for (auto& [p, size] : Live()) {
-    std::free(p);
-    g_free += size;
+  for (auto& [p, held] : Live()) {
+    std::free(held.base);
+    g_free += held.size;
   }
   Live().clear();
 }

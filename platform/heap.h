@@ -14,6 +14,9 @@ void SetHeapBudget(size_t bytes);
 size_t HeapFree();  // MemAvail: the sum of all free space
 // GetMem: run-time error 203 (place given) when size does not fit.
 void* HeapGet(size_t size, uint16_t place);
+// GetMem for a block whose byte number skew falls on an align boundary (a
+// power of two): data behind a header can start on a cache line.
+void* HeapGetAligned(size_t size, size_t align, size_t skew, uint16_t place);
 void HeapRelease(void* p, size_t size);
 // What a program still holds when it ends goes back, as DOS takes back a
 // program's memory whether it ended normally or through a run-time error.

@@ -42,7 +42,9 @@ class Dac {
 
 struct Vga {
   uint8_t mode = kModeText;
-  std::array<uint8_t, kGfxBytes> vram{};
+  // On a cache line, so each 320-byte row starts on one: whole-row copies
+  // into the screen then need no unaligned head.
+  alignas(64) std::array<uint8_t, kGfxBytes> vram{};
   Dac dac;
   // Text cursor of the BIOS teletype in mode 13h (40 x 25 cells of 8 x 8).
   int gfx_row = 1, gfx_col = 1;

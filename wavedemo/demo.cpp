@@ -10,11 +10,10 @@
 
 namespace wave {
 
-DemoBackground* Background = nullptr;
-int16_t CurrentAmplitude = 0;
+DemoState Demo;
 
 void DemoBackground::AfterDraw() {
-  auto pad = [](int d) { return KeyState.PadKeys[d][2] != 0; };
+  auto pad = [](int d) { return Keys.KeyState.PadKeys[d][2] != 0; };
   if (pad(6) || pad(9) || pad(3))
     ScrollX = static_cast<uint16_t>((ScrollX + 1) % 320);
   else if (pad(4) || pad(7) || pad(1))
@@ -26,11 +25,9 @@ void DemoBackground::AfterDraw() {
 }
 
 void StartUnits() {
-  Background = nullptr;
-  CurrentAmplitude = 0;
+  Demo = DemoState{};
   InitRegistry();
   InitVideo();
-  InitWave();
   InitKeyboard();
 }
 
@@ -53,40 +50,43 @@ void ShowKeys() {
       "Press SPACE to continue DumbAss.",
       attr);
   WaitKeysReleased();
-  while (!KeyState.SpaceDown) pc::WaitEvent();
+  while (!Keys.KeyState.SpaceDown) pc::WaitEvent();
 }
 
 void StartPicture() {
   InitGraphics(2);
   SetActivePage(2);
   LoadPcx(kPictureFile);
-  SetPalette(Palette.data());
-  CurrentAmplitude = kStartAmplitude;
-  Background = WaveBackground::Init<DemoBackground>(kWavePeriod, static_cast<uint16_t>(CurrentAmplitude));
+  SetPalette(Video.Palette.data());
+  Demo.CurrentAmplitude = kStartAmplitude;
+  Demo.Background =
+      WaveBackground::Init<DemoBackground>(kWavePeriod, static_cast<uint16_t>(kStartAmplitude));
 }
 
 void RunDemo() {
+  const KeyFlags& keys = Keys.KeyState;
+  int16_t& amplitude = Demo.CurrentAmplitude;
   do {
-    if (KeyState.MinusDown && CurrentAmplitude > 0) {
-      --CurrentAmplitude;
-      Background->SetWave(kWavePeriod, static_cast<uint16_t>(CurrentAmplitude));
-    } else if (KeyState.PlusDown && CurrentAmplitude < kMaxAmplitude) {
-      ++CurrentAmplitude;
-      Background->SetWave(kWavePeriod, static_cast<uint16_t>(CurrentAmplitude));
+    if (keys.MinusDown && amplitude > 0) {
+      --amplitude;
+      Demo.Background->SetWave(kWavePeriod, static_cast<uint16_t>(amplitude));
+    } else if (keys.PlusDown && amplitude < kMaxAmplitude) {
+      ++amplitude;
+      Demo.Background->SetWave(kWavePeriod, static_cast<uint16_t>(amplitude));
     }
-    Background->Draw(2, 1, KeyState.SpaceDown ? DrawMode::Scrolled : DrawMode::Waved);
+    Demo.Background->Draw(2, 1, keys.SpaceDown ? DrawMode::Scrolled : DrawMode::Waved);
     // One frame per retrace: the frame drawn into video memory shows at the tick.
     pc::WaitRetrace();
-  } while (!KeyState.EscDown);
-  FadeOut(kFadeSteps, Palette.data());
+  } while (!keys.EscDown);
+  FadeOut(kFadeSteps, Video.Palette.data());
 }
 
 void DemoMain() {
   ShowKeys();
   StartPicture();
   RunDemo();
-  Background->Done();
-  Background = nullptr;
+  Demo.Background->Done();
+  Demo.Background = nullptr;
   CloseGraphics();
   pc::Halt(0);
 }

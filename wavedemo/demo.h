@@ -21,10 +21,15 @@ class DemoBackground : public WaveBackground {
   void AfterDraw() override;
 };
 
-extern DemoBackground* Background;
-extern int16_t CurrentAmplitude;
+// The program's state: the one background and the amplitude last given to it.
+struct DemoState {
+  DemoBackground* Background = nullptr;
+  int16_t CurrentAmplitude = 0;
+};
+extern DemoState Demo;
 
-// Starts the units in their fixed order: registry, video, wave, keyboard.
+// Starts the units in their fixed order: registry, video, keyboard (the
+// wave unit has nothing to start).
 void StartUnits();
 void ShowKeys();
 void StartPicture();

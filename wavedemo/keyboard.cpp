@@ -1,18 +1,11 @@
 #include "wavedemo/keyboard.h"
 
-#include <cstring>
-
 #include "platform/machine.h"
 #include "wavedemo/registry.h"
 
 namespace wave {
 
-KeyFlags KeyState{};
-uint8_t LastKey = 0;
-uint8_t ExtendedKey = 0;
-uint8_t LastScanCode = 0;
-bool KeyboardInstalled = false;
-std::function<void(uint8_t)> SavedKeyboardVector;
+KeyboardState Keys;
 
 const uint8_t PadScanCodes[10][3] = {
     {0, 0, 0},       {0, 0x2C, 0x4F}, {0, 0x2D, 0x50}, {0, 0x2E, 0x51}, {0, 0x1E, 0x4B},
@@ -32,63 +25,70 @@ struct SingleKey {
   uint8_t last_key;  // NoKey: the press leaves LastKey alone
 };
 constexpr SingleKey kSingleKeys[] = {
-    {&KeyFlags::EscDown, {0x01, 0x01}, NoKey},        {&KeyFlags::MinusDown, {0x0C, 0x4A}, '-'},
-    {&KeyFlags::PlusDown, {0x0D, 0x4E}, '+'},         {&KeyFlags::BackspaceDown, {0x0E, 0x0E}, 8},
-    {&KeyFlags::TabDown, {0x0F, 0x0F}, NoKey},        {&KeyFlags::EnterDown, {0x1C, 0x1C}, 13},
-    {&KeyFlags::CtrlDown, {0x1D, 0x1D}, NoKey},       {&KeyFlags::LeftShiftDown, {0x2A, 0x2A}, NoKey},
-    {&KeyFlags::RightShiftDown, {0x36, 0x36}, NoKey}, {&KeyFlags::AltDown, {0x38, 0x38}, NoKey},
+    {&KeyFlags::EscDown, {0x01, 0x01}, NoKey},
+    {&KeyFlags::MinusDown, {0x0C, 0x4A}, '-'},
+    {&KeyFlags::PlusDown, {0x0D, 0x4E}, '+'},
+    {&KeyFlags::BackspaceDown, {0x0E, 0x0E}, 8},
+    {&KeyFlags::TabDown, {0x0F, 0x0F}, NoKey},
+    {&KeyFlags::EnterDown, {0x1C, 0x1C}, 13},
+    {&KeyFlags::CtrlDown, {0x1D, 0x1D}, NoKey},
+    {&KeyFlags::LeftShiftDown, {0x2A, 0x2A}, NoKey},
+    {&KeyFlags::RightShiftDown, {0x36, 0x36}, NoKey},
+    {&KeyFlags::AltDown, {0x38, 0x38}, NoKey},
     {&KeyFlags::SpaceDown, {0x39, 0x39}, ' '},
 };
 
 }  // namespace
 
 void KeyboardHandler(uint8_t b) {
-  LastScanCode = b;
-  LastKey = NoKey;
-  ExtendedKey = 0;
+  KeyboardState& k = Keys;
+  KeyFlags& flags = k.KeyState;
+  k.LastScanCode = b;
+  k.LastKey = NoKey;
+  k.ExtendedKey = 0;
 
   for (int c = 1; c <= 2; ++c)
     for (int d = 1; d <= 9; ++d) {
       uint8_t s = PadScanCodes[d][c];
       if (b == s) {
-        KeyState.PadKeys[d][c] = 1;
-        LastKey = b;
-        ExtendedKey = 1;
+        flags.PadKeys[d][c] = 1;
+        k.LastKey = b;
+        k.ExtendedKey = 1;
       } else if (b == s + kRelease) {
-        KeyState.PadKeys[d][c] = 0;
+        flags.PadKeys[d][c] = 0;
       }
     }
 
   for (int r = 1; r <= 5; ++r)
-    for (int k = 1; k <= 10; ++k) {
-      uint8_t s = static_cast<uint8_t>(RowFirstScanCode[r] + k - 1);
+    for (int i = 1; i <= 10; ++i) {
+      uint8_t s = static_cast<uint8_t>(RowFirstScanCode[r] + i - 1);
       if (b == s) {
-        KeyState.RowKeys[r][k] = 1;
+        flags.RowKeys[r][i] = 1;
         if (r == 5) {
-          ExtendedKey = 1;
-          LastKey = s;
+          k.ExtendedKey = 1;
+          k.LastKey = s;
         } else {
-          LastKey = static_cast<uint8_t>(RowChars[r][k - 1]);
+          k.LastKey = static_cast<uint8_t>(RowChars[r][i - 1]);
         }
       } else if (b == s + kRelease) {
-        KeyState.RowKeys[r][k] = 0;
+        flags.RowKeys[r][i] = 0;
       }
     }
 
   // The digit keys 1 to 9 have their characters already from the digit
   // row; the single-key table is only looked at for other bytes.
   if (b >= 2 && b <= 10) {
-    LastKey = static_cast<uint8_t>(b + 47);
+    k.LastKey = static_cast<uint8_t>(b + 47);
     return;
   }
   for (const SingleKey& key : kSingleKeys) {
     if (b == key.make[0] || b == key.make[1]) {
-      KeyState.*key.flag = 1;
-      if (key.last_key != NoKey) LastKey = key.last_key;
+      flags.*key.flag = 1;
+      if (key.last_key != NoKey) k.LastKey = key.last_key;
       return;
     }
     if (b == key.make[0] + kRelease || b == key.make[1] + kRelease) {
-      KeyState.*key.flag = 0;
+      flags.*key.flag = 0;
       return;
     }
   }
@@ -97,39 +97,37 @@ void KeyboardHandler(uint8_t b) {
 }
 
 void InstallKeyboard() {
-  if (KeyboardInstalled) return;
+  if (Keys.KeyboardInstalled) return;
   pc::Machine& m = pc::M();
-  SavedKeyboardVector = m.raw_keyboard;
+  Keys.SavedKeyboardVector = m.raw_keyboard;
   m.raw_keyboard = KeyboardHandler;
-  KeyboardInstalled = true;
+  Keys.KeyboardInstalled = true;
 }
 
 void RestoreKeyboard() {
-  if (KeyboardInstalled) {
-    pc::M().raw_keyboard = SavedKeyboardVector;
-    SavedKeyboardVector = nullptr;
+  if (Keys.KeyboardInstalled) {
+    pc::M().raw_keyboard = Keys.SavedKeyboardVector;
+    Keys.SavedKeyboardVector = nullptr;
   }
-  KeyboardInstalled = false;
+  Keys.KeyboardInstalled = false;
 }
 
 void InitKeyboard() {
-  std::memset(&KeyState, 0, sizeof KeyState);
-  LastKey = 0;
-  ExtendedKey = 0;
-  LastScanCode = 0;
-  KeyboardInstalled = false;
+  Keys = KeyboardState{};
   RegisterExitAction(RestoreKeyboard);
   InstallKeyboard();
   // A keyboard reset would answer with two bytes that are no press; the
   // keyboard cannot be reset from here, so take the state they leave.
-  LastKey = NoKey;
+  Keys.LastKey = NoKey;
 }
 
 // The flags change only when the window hands over key bytes, so the waits
 // sleep until the next event instead of polling.
 void WaitKeysReleased() {
-  while (LastKey != NoKey) pc::WaitEvent();
-  while (KeyState.EscDown || KeyState.SpaceDown || KeyState.EnterDown || KeyState.BackspaceDown || KeyState.TabDown)
+  const KeyFlags& flags = Keys.KeyState;
+  while (Keys.LastKey != NoKey) pc::WaitEvent();
+  while (flags.EscDown || flags.SpaceDown || flags.EnterDown || flags.BackspaceDown ||
+         flags.TabDown)
     pc::WaitEvent();
 }
 

@@ -30,13 +30,18 @@ struct KeyFlags {
   uint8_t SpaceDown;
 };
 
-extern KeyFlags KeyState;
-extern uint8_t LastKey;
-extern uint8_t ExtendedKey;
-extern uint8_t LastScanCode;
-extern bool KeyboardInstalled;
-// The byte sink that was in place before the handler took over.
-extern std::function<void(uint8_t)> SavedKeyboardVector;
+// The unit's state. The handler is its only writer; the program reads the
+// one-byte flags as they are, without locks.
+struct KeyboardState {
+  KeyFlags KeyState{};
+  uint8_t LastKey = 0;
+  uint8_t ExtendedKey = 0;
+  uint8_t LastScanCode = 0;
+  bool KeyboardInstalled = false;
+  // The byte sink that was in place before the handler took over.
+  std::function<void(uint8_t)> SavedKeyboardVector;
+};
+extern KeyboardState Keys;
 
 extern const uint8_t PadScanCodes[10][3];
 extern const uint8_t RowFirstScanCode[6];

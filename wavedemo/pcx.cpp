@@ -11,9 +11,7 @@
 
 namespace wave {
 
-uint8_t* PcxReadBuffer = nullptr;
-uint8_t PcxRunCount = 0;
-uint16_t PcxOutOffset = 0;
+PcxState Pcx;
 
 namespace {
 
@@ -36,18 +34,18 @@ void Check(int err, uint16_t place) {
 // Closes the file and gives the read buffer back.
 void Finish(pc::dos::File& file) {
   Check(file.Close(), kPlaceClose);
-  pc::HeapRelease(PcxReadBuffer, kPcxBlockBytes);
-  PcxReadBuffer = nullptr;
+  pc::HeapRelease(Pcx.PcxReadBuffer, kPcxBlockBytes);
+  Pcx.PcxReadBuffer = nullptr;
 }
 
 }  // namespace
 
 void DecodePcxBlock(const uint8_t* block, uint16_t length) {
-  uint8_t* page = ActiveSegment;
+  uint8_t* page = Video.ActiveSegment;
   if (page == nullptr) return;
-  const uint32_t end = uint32_t{ActiveOffset} + kPageBytes;
-  uint32_t out = PcxOutOffset < end ? PcxOutOffset : end;
-  uint32_t count = PcxRunCount;
+  const uint32_t end = uint32_t{Video.ActiveOffset} + kPageBytes;
+  uint32_t out = Pcx.PcxOutOffset < end ? Pcx.PcxOutOffset : end;
+  uint32_t count = Pcx.PcxRunCount;
   const uint8_t* p = block;
   const uint8_t* const stop = block + length;
   if (count > 0 && p < stop) {
@@ -87,18 +85,18 @@ void DecodePcxBlock(const uint8_t* block, uint16_t length) {
     out += n;
     count = 0;
   }
-  PcxOutOffset = static_cast<uint16_t>(out);
-  PcxRunCount = static_cast<uint8_t>(count);
+  Pcx.PcxOutOffset = static_cast<uint16_t>(out);
+  Pcx.PcxRunCount = static_cast<uint8_t>(count);
 }
 
 void StorePcxPalette(const uint8_t* rgb768) {
-  for (int j = 0; j < 768; ++j) Palette[j] = rgb768[j] >> 2;
+  for (int j = 0; j < 768; ++j) Video.Palette[j] = rgb768[j] >> 2;
 }
 
 uint16_t LoadPcx(const std::string& name) {
   pc::dos::File file;
   if (file.Open(name, pc::dos::kReadWrite) != pc::dos::kOk) return kPcxOpenFailed;
-  PcxReadBuffer = static_cast<uint8_t*>(pc::HeapGet(kPcxBlockBytes, kPlaceBuffer));
+  Pcx.PcxReadBuffer = static_cast<uint8_t*>(pc::HeapGet(kPcxBlockBytes, kPlaceBuffer));
 
   uint8_t head[2];
   pc::dos::ReadExact(file, head, 2, kPlaceVersion);
@@ -117,15 +115,15 @@ uint16_t LoadPcx(const std::string& name) {
 
   Check(file.Seek(kPixelDataStart), kPlaceSeek);
   int32_t read_pos = kPixelDataStart;
-  PcxRunCount = 0;
-  PcxOutOffset = ActiveOffset;
+  Pcx.PcxRunCount = 0;
+  Pcx.PcxOutOffset = Video.ActiveOffset;
   for (;;) {
     size_t got = 0;
-    Check(file.Read(PcxReadBuffer, kPcxBlockBytes, &got), kPlaceBlock);
+    Check(file.Read(Pcx.PcxReadBuffer, kPcxBlockBytes, &got), kPlaceBlock);
     int32_t length = static_cast<int32_t>(got);
     read_pos += length;
     if (read_pos > palette_pos) length -= read_pos - palette_pos;
-    DecodePcxBlock(PcxReadBuffer, static_cast<uint16_t>(length));
+    DecodePcxBlock(Pcx.PcxReadBuffer, static_cast<uint16_t>(length));
     if (got == 0 || read_pos >= static_cast<int32_t>(size) || read_pos >= palette_pos) break;
   }
 

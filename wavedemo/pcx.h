@@ -13,9 +13,13 @@ constexpr uint16_t kPcxOpenFailed = 3;
 constexpr uint8_t kPaletteMarker = 12;
 constexpr uint16_t kPcxBlockBytes = 32767;
 
-extern uint8_t* PcxReadBuffer;  // exists only during LoadPcx
-extern uint8_t PcxRunCount;     // count of a run whose data byte is still to come
-extern uint16_t PcxOutOffset;   // next pixel, relative to ActiveSegment
+// The loader's state; one load at a time.
+struct PcxState {
+  uint8_t* PcxReadBuffer = nullptr;  // exists only during LoadPcx
+  uint8_t PcxRunCount = 0;           // count of a run whose data byte is still to come
+  uint16_t PcxOutOffset = 0;         // next pixel, relative to ActiveSegment
+};
+extern PcxState Pcx;
 
 // Loads the picture: 0 loaded, 2 not a usable file, 3 the file cannot be
 // opened for reading and writing. Fatal read and heap failures end the

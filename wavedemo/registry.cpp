@@ -8,9 +8,7 @@
 
 namespace wave {
 
-RegistryNode* RegistryHead = nullptr;
-RegistryNode* RegistryTail = nullptr;
-pc::ExitProc SavedExitRoutine = nullptr;
+RegistryState ObjectRegistry;
 
 void* BaseObject::operator new(size_t size) { return pc::HeapGet(size, kPlaceNewObject); }
 
@@ -51,25 +49,25 @@ void RegisterExitAction(pc::ExitProc action) {
   auto* node = new (pc::HeapGet(sizeof(RegistryNode), kPlaceRegistryNode)) RegistryNode{};
   node->Item = new ExitAction(action);
   node->Item->Owner = node;
-  AddFirst(RegistryHead, RegistryTail, node);
+  AddFirst(ObjectRegistry.RegistryHead, ObjectRegistry.RegistryTail, node);
 }
 
 void InitRegistry() {
-  RegistryHead = nullptr;
-  RegistryTail = nullptr;
-  SavedExitRoutine = pc::ExitRoutine;
+  ObjectRegistry = RegistryState{};
+  ObjectRegistry.SavedExitRoutine = pc::ExitRoutine;
   pc::ExitRoutine = RegistryExit;
 }
 
 void RegistryExit() {
-  DisposeAll(RegistryHead, RegistryTail);
-  pc::ExitRoutine = SavedExitRoutine;
+  DisposeAll(ObjectRegistry.RegistryHead, ObjectRegistry.RegistryTail);
+  pc::ExitRoutine = ObjectRegistry.SavedExitRoutine;
 }
 
 void* AllocBlock(uint32_t size) {
   uint64_t total = uint64_t{size} + kBlockHeaderBytes;
   if (total > 0xFFFF || total > pc::HeapFree()) return nullptr;
-  auto* block = static_cast<uint8_t*>(pc::HeapGet(total, kPlaceAllocBlock));
+  auto* block = static_cast<uint8_t*>(
+      pc::HeapGetAligned(total, kBlockAlign, kBlockHeaderBytes, kPlaceAllocBlock));
   BlockHeader header{static_cast<uint16_t>(total), 0};
   std::memcpy(block, &header.total, sizeof header.total);
   return block + kBlockHeaderBytes;

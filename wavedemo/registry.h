@@ -23,14 +23,6 @@ class BaseObject {
   // The destructor is the object's Done slot: descendants put their clean-up there.
   virtual ~BaseObject() = default;
 
-  // Hooks with empty bodies that descendants may fill; the demo uses none.
-  virtual void Show() {}
-  virtual void Hide() {}
-  virtual void Update() {}
-  virtual void Reset() {}
-  // Whether the object takes a message (command, argument); the base takes none.
-  virtual bool Accepts(uint32_t /*command*/, uint32_t /*argument*/) { return false; }
-
   // Disposes the object: virtual destructor, then the memory goes back.
   void Done() { delete this; }
 
@@ -38,10 +30,6 @@ class BaseObject {
   static void operator delete(void* p, size_t size);
 
   RegistryNode* Owner = nullptr;  // set by RegisterExitAction
-  uint8_t State = 0;              // the remaining fields are free for descendants
-  uint8_t Options;
-  uint8_t Enabled = 1;
-  uint16_t Tag = 0;
 };
 
 // A registry member that runs a procedure when it is disposed.
@@ -64,9 +52,13 @@ void AddFirst(RegistryNode*& head, RegistryNode*& tail, RegistryNode* node);
 // Disposes every item of such a list, newest first, frees the cells and empties the list.
 void DisposeAll(RegistryNode*& head, RegistryNode*& tail);
 
-extern RegistryNode* RegistryHead;  // newest cell
-extern RegistryNode* RegistryTail;  // oldest cell; none means empty
-extern pc::ExitProc SavedExitRoutine;
+// The program's registry: the list and the exit routine it hands on to.
+struct RegistryState {
+  RegistryNode* RegistryHead = nullptr;  // newest cell
+  RegistryNode* RegistryTail = nullptr;  // oldest cell; none means empty
+  pc::ExitProc SavedExitRoutine = nullptr;
+};
+extern RegistryState ObjectRegistry;
 
 // Adds an ExitAction for the procedure to the program's registry.
 void RegisterExitAction(pc::ExitProc action);
@@ -82,6 +74,10 @@ struct BlockHeader {
 };
 constexpr size_t kBlockHeaderBytes = sizeof(BlockHeader);
 static_assert(kBlockHeaderBytes == 4);
+
+// Where the data of every block starts: page rows of 320 bytes then start
+// on cache-line boundaries too.
+constexpr size_t kBlockAlign = 64;
 
 // A heap block of size bytes, or none when the heap's free total is below
 // size + 4 (or the size does not fit the header's 16 bits).

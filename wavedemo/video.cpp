@@ -10,15 +10,7 @@
 
 namespace wave {
 
-std::array<uint8_t*, kMaxPages + 1> PageTable{};
-uint16_t PageCount = 0;
-uint8_t* ActiveSegment = nullptr;
-uint16_t ActiveOffset = 0;
-uint8_t SavedVideoMode = 0;
-uint8_t CpuClass = 0;
-PaletteBlock Palette{};
-PaletteBlock FadeBuffer{};
-std::array<uint16_t, kPageHeight> RowOffset{};
+VideoState Video;
 
 namespace {
 
@@ -38,7 +30,8 @@ constexpr PaletteBlock MakeDefaultPalette() {
                                    {2, 0, 4}, {4, 0, 4}, {4, 0, 2}, {4, 3, 2}, {2, 3, 4}};
   for (int g = 0; g < 15; ++g)
     for (int i = 0; i < 16; ++i)
-      for (int c = 0; c < 3; ++c) p[(16 + g * 16 + i) * 3 + c] = static_cast<uint8_t>(hues[g][c] * (i * 63 / 15) / 4);
+      for (int c = 0; c < 3; ++c)
+        p[(16 + g * 16 + i) * 3 + c] = static_cast<uint8_t>(hues[g][c] * (i * 63 / 15) / 4);
   return p;
 }
 
@@ -47,46 +40,39 @@ constexpr PaletteBlock MakeDefaultPalette() {
 const PaletteBlock DefaultPalette = MakeDefaultPalette();
 
 void InitVideo() {
-  PageTable.fill(nullptr);
-  PageCount = 0;
-  ActiveSegment = nullptr;
-  ActiveOffset = 0;
-  SavedVideoMode = 0;
-  Palette.fill(0);
-  FadeBuffer.fill(0);
-  ClassifyCpu();
+  Video = VideoState{};
   BuildRowTable();
 }
 
 void InitGraphics(uint8_t pages) {
-  PageTable.fill(nullptr);
-  PageTable[1] = pc::VideoMemory();
-  ActiveSegment = PageTable[1];
-  ActiveOffset = 0;
+  auto& table = Video.PageTable;
+  table.fill(nullptr);
+  table[1] = pc::VideoMemory();
+  Video.ActiveSegment = table[1];
+  Video.ActiveOffset = 0;
   // More than eight pages do not fit the table; the rest are not made.
   uint8_t n = pages > kMaxPages ? kMaxPages : pages;
   for (int i = 2; i <= n; ++i) {
-    PageTable[i] = static_cast<uint8_t*>(AllocBlock(kPageBytes));
-    if (PageTable[i] == nullptr) pc::RunError(203, kSegVideo, 0x0010);
+    table[i] = static_cast<uint8_t*>(AllocBlock(kPageBytes));
+    if (table[i] == nullptr) pc::RunError(203, kSegVideo, 0x0010);
   }
-  PageCount = n;
+  Video.PageCount = n;
   EnterMode13();
   LoadDefaultPalette();
   for (int i = 2; i <= n; ++i) CopyPage(1, static_cast<uint8_t>(i));
 }
 
 void CloseGraphics() {
-  uint8_t m = static_cast<uint8_t>(PageCount);
-  for (int i = 2; i <= m && i <= kMaxPages; ++i)
-    if (PageTable[i] != nullptr) FreeBlock(PageTable[i]);
-  PageCount = 1;
-  pc::SetVideoMode(SavedVideoMode);
+  for (int i = 2; i <= Video.PageCount && i <= kMaxPages; ++i)
+    if (Video.PageTable[i] != nullptr) FreeBlock(Video.PageTable[i]);
+  Video.PageCount = 1;
+  pc::SetVideoMode(Video.SavedVideoMode);
 }
 
 void SetActivePage(uint8_t page) {
   if (page < 1 || page > kMaxPages) return;
-  ActiveSegment = PageTable[page];
-  ActiveOffset = 0;
+  Video.ActiveSegment = Video.PageTable[page];
+  Video.ActiveOffset = 0;
 }
 
 void SetPalette(const uint8_t* palette) {
@@ -95,19 +81,21 @@ void SetPalette(const uint8_t* palette) {
 }
 
 void FadeOut(uint16_t steps, const uint8_t* palette) {
+  PaletteBlock& fade = Video.FadeBuffer;
   // A step count of 0 would divide by zero: show black at once instead.
   if (steps == 0) {
-    FadeBuffer.fill(0);
-    SetPalette(FadeBuffer.data());
+    fade.fill(0);
+    SetPalette(fade.data());
     pc::WaitRetrace();
     return;
   }
   for (int32_t k = steps; k >= 0; --k) {
     for (int j = 0; j < 768; ++j)
-      FadeBuffer[j] = static_cast<uint8_t>(static_cast<uint32_t>(palette[j]) * static_cast<uint32_t>(k) / steps);
+      fade[j] = static_cast<uint8_t>(static_cast<uint32_t>(palette[j]) * static_cast<uint32_t>(k) /
+                                     steps);
     // The DAC write takes no time here and the display latches it at the
     // retrace, so the upload comes first and the wait shows it.
-    SetPalette(FadeBuffer.data());
+    SetPalette(fade.data());
     pc::WaitRetrace();
   }
 }
@@ -121,15 +109,15 @@ void ClipPoint(int16_t& x, int16_t& y) {
 
 uint16_t PixelOffset(int16_t x, int16_t y) {
   ClipPoint(x, y);
-  return static_cast<uint16_t>(RowOffset[y] + x);
+  return static_cast<uint16_t>(Video.RowOffset[y] + x);
 }
 
 void BuildRowTable() {
-  for (int y = 0; y < kPageHeight; ++y) RowOffset[y] = static_cast<uint16_t>(y * kPageWidth);
+  for (int y = 0; y < kPageHeight; ++y) Video.RowOffset[y] = static_cast<uint16_t>(y * kPageWidth);
 }
 
 void EnterMode13() {
-  SavedVideoMode = pc::CurrentVideoMode();
+  Video.SavedVideoMode = pc::CurrentVideoMode();
   pc::SetVideoMode(pc::kModeGfx);
 }
 
@@ -137,29 +125,13 @@ void LoadDefaultPalette() { pc::M().vga.dac.Load(DefaultPalette.data()); }
 
 void CopyPage(uint8_t from, uint8_t to) {
   if (from < 1 || from > kMaxPages || to < 1 || to > kMaxPages) return;
-  if (PageTable[from] == nullptr || PageTable[to] == nullptr) return;
-  CopyScreen(PageTable[from], PageTable[to]);
+  const auto& table = Video.PageTable;
+  if (table[from] == nullptr || table[to] == nullptr) return;
+  CopyScreen(table[from], table[to]);
 }
 
-void CopyScreen(const uint8_t* from, uint8_t* to) {
-  if (CpuClass >= 4) {
-    MoveDwords(from, to, kPageBytes);
-  } else {
-    for (int i = 0; i < kPageBytes; i += 2) std::memcpy(to + i, from + i, 2);
-  }
-}
-
-void MoveDwords(const uint8_t* from, uint8_t* to, uint16_t n) {
-  std::memmove(to, from, n & ~3u);
-}
-
-// Linux runs every processor it supports in protected mode, and each of
-// them has at least the 80486's alignment-check flag.
-uint8_t DetectCpu() { return 6 + 1; }
-
-void ClassifyCpu() {
-  uint8_t code = DetectCpu();
-  CpuClass = code == 0 ? 0 : static_cast<uint8_t>(code - 1);
-}
+// One library move for the whole page: every processor this runs on moves
+// wide words, so there is no processor class to choose a narrower copy by.
+void CopyScreen(const uint8_t* from, uint8_t* to) { std::memmove(to, from, kPageBytes); }
 
 }  // namespace wave

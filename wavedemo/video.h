@@ -14,20 +14,24 @@ constexpr int kMaxPages = 8;
 
 using PaletteBlock = std::array<uint8_t, 768>;
 
-// Page addresses indexed 1..8 (entry 0 is unused); null where no page is.
-extern std::array<uint8_t*, kMaxPages + 1> PageTable;
-extern uint16_t PageCount;
-// The active page: the base of its memory and the offset of its first byte.
-extern uint8_t* ActiveSegment;
-extern uint16_t ActiveOffset;
-extern uint8_t SavedVideoMode;
-extern uint8_t CpuClass;  // 0..6
-extern PaletteBlock Palette;
-extern PaletteBlock FadeBuffer;
-extern std::array<uint16_t, kPageHeight> RowOffset;
+// The unit's state: all zero at program start, set up by InitVideo.
+struct VideoState {
+  // Page addresses indexed 1..8 (entry 0 is unused); null where no page is.
+  std::array<uint8_t*, kMaxPages + 1> PageTable{};
+  uint16_t PageCount = 0;
+  // The active page: the base of its memory and the offset of its first byte.
+  uint8_t* ActiveSegment = nullptr;
+  uint16_t ActiveOffset = 0;
+  uint8_t SavedVideoMode = 0;
+  PaletteBlock Palette{};
+  PaletteBlock FadeBuffer{};
+  std::array<uint16_t, kPageHeight> RowOffset{};
+};
+extern VideoState Video;
+
 extern const PaletteBlock DefaultPalette;
 
-// Unit start-up: processor class and row table, everything else cleared.
+// Unit start-up: the state cleared, the row table built.
 void InitVideo();
 
 // Sets up pages 1..n (n at most 8), enters mode 13h with DefaultPalette and
@@ -48,12 +52,7 @@ void EnterMode13();
 void LoadDefaultPalette();
 void CopyPage(uint8_t from, uint8_t to);
 void CopyScreen(const uint8_t* from, uint8_t* to);
-// Copies n div 4 doublewords upwards; the n mod 4 trailing bytes are left.
-void MoveDwords(const uint8_t* from, uint8_t* to, uint16_t n);
 void ClipPoint(int16_t& x, int16_t& y);
 void BuildRowTable();
-// 0 8086, 2 80286, 4 80386, 6 80486 or later; plus 1 in protected mode.
-uint8_t DetectCpu();
-void ClassifyCpu();
 
 }  // namespace wave

@@ -9,14 +9,6 @@
 
 namespace wave {
 
-RowHookProc RowHook = IgnoreRow;
-
-void IgnoreRow(const uint8_t*, uint8_t*, int32_t) {}
-
-void InitWave() { RowHook = IgnoreRow; }
-
-void CopyRow(const uint8_t* source, uint8_t* dest, uint16_t count) { std::memcpy(dest, source, count); }
-
 void RotateRow(const uint8_t* source, uint8_t* dest, uint16_t offset, uint16_t count) {
   if (count == 0) return;
   if (offset >= count) offset %= count;
@@ -31,7 +23,8 @@ void WaveBackground::SetWave(int16_t period, uint16_t amplitude) {
   Period = static_cast<uint16_t>(period);
   Amplitude = amplitude;
   const double step = 2.0 * std::numbers::pi / Period;
-  for (int i = 0; i < Period; ++i) Offsets[i] = static_cast<int16_t>(std::round(Amplitude * std::cos(i * step)));
+  for (int i = 0; i < Period; ++i)
+    Offsets[i] = static_cast<int16_t>(std::round(Amplitude * std::cos(i * step)));
 }
 
 void WaveBackground::StepPhase() { Phase = static_cast<uint16_t>((Phase + 1u) % Period); }
@@ -55,9 +48,10 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
   const uint16_t width = Width > 0 ? static_cast<uint16_t>(Width) : 0;
   const int16_t first_row = static_cast<int16_t>(SourceY + (height ? ScrollY % height : 0));
   uint16_t src_pos = PixelOffset(SourceX, first_row);
-  const uint16_t src_last_row_start = PixelOffset(SourceX, static_cast<int16_t>(SourceY + height - 1));
-  uint8_t* const src_page = PageTable[source_page];
-  uint8_t* const dst_page = PageTable[dest_page];
+  const uint16_t src_last_row_start =
+      PixelOffset(SourceX, static_cast<int16_t>(SourceY + height - 1));
+  uint8_t* const src_page = Video.PageTable[source_page];
+  uint8_t* const dst_page = Video.PageTable[dest_page];
   const uint8_t* src = src_page ? src_page + src_pos : nullptr;
   uint8_t* dst = dst_page ? dst_page + PixelOffset(DestX, DestY) : nullptr;
 
@@ -81,15 +75,15 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
       }
     };
     switch (mode) {
-      case DrawMode::PlainCopy: walk([&](uint32_t, uint32_t) { CopyRow(src, dst, width); }); break;
-      case DrawMode::Scrolled: walk([&](uint32_t, uint32_t) { RotateRow(src, dst, ScrollX, width); }); break;
+      case DrawMode::Scrolled:
+        walk([&](uint32_t, uint32_t) { RotateRow(src, dst, ScrollX, width); });
+        break;
       case DrawMode::Waved:
         walk([&](uint32_t, uint32_t i) {
           const int16_t column = WrapColumn(static_cast<int16_t>(Offsets[i] + ScrollX));
           RotateRow(src, dst, static_cast<uint16_t>(column), width);
         });
         break;
-      case DrawMode::Hooked: walk([&](uint32_t row, uint32_t) { RowHook(src, dst, static_cast<int32_t>(row)); }); break;
       default: walk([](uint32_t, uint32_t) {}); break;
     }
   }

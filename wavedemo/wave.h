@@ -9,18 +9,12 @@
 
 namespace wave {
 
-enum class DrawMode : uint8_t { PlainCopy = 0, Scrolled = 1, Waved = 2, Hooked = 3 };
+// The row modes. The values are the ones the modes always had; any other
+// value draws nothing, while the phase step and AfterDraw still happen.
+enum class DrawMode : uint8_t { Scrolled = 1, Waved = 2 };
 
 constexpr uint16_t MaxPeriod = 100;
 
-// Called per row in the Hooked mode with the two row addresses and the row index.
-using RowHookProc = void (*)(const uint8_t* source, uint8_t* dest, int32_t row);
-extern RowHookProc RowHook;
-void IgnoreRow(const uint8_t* source, uint8_t* dest, int32_t row);
-// Unit start-up: RowHook := IgnoreRow.
-void InitWave();
-
-void CopyRow(const uint8_t* source, uint8_t* dest, uint16_t count);
 // dest[k] = source[(k + offset) mod count]: the content moves left by offset.
 void RotateRow(const uint8_t* source, uint8_t* dest, uint16_t offset, uint16_t count);
 

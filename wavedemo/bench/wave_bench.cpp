@@ -21,8 +21,8 @@ std::vector<uint8_t> g_src(wave::kPageBytes), g_dst(wave::kPageBytes);
 void SetUpPages() {
   wave::InitVideo();
   for (int i = 0; i < wave::kPageBytes; ++i) g_src[i] = static_cast<uint8_t>(i * 13 + i / 320);
-  wave::PageTable[1] = g_dst.data();
-  wave::PageTable[2] = g_src.data();
+  wave::Video.PageTable[1] = g_dst.data();
+  wave::Video.PageTable[2] = g_src.data();
 }
 
 void BM_PageMemcpy(benchmark::State& state) {
@@ -75,10 +75,10 @@ std::vector<uint8_t> FlatBytes() {
 // The loader's work on a file already in memory: the run-length data in
 // blocks of the loader's size, then the palette.
 void DecodeLikeTheLoader(const std::vector<uint8_t>& file, uint8_t* page) {
-  wave::ActiveSegment = page;
-  wave::ActiveOffset = 0;
-  wave::PcxOutOffset = 0;
-  wave::PcxRunCount = 0;
+  wave::Video.ActiveSegment = page;
+  wave::Video.ActiveOffset = 0;
+  wave::Pcx.PcxOutOffset = 0;
+  wave::Pcx.PcxRunCount = 0;
   const size_t end = file.size() - 769;
   for (size_t at = 128; at < end; at += wave::kPcxBlockBytes) {
     size_t n = std::min<size_t>(wave::kPcxBlockBytes, end - at);

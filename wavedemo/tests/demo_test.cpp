@@ -43,7 +43,8 @@ struct DemoRun {
           fe.on_present = [this] {
             pc::Machine& m = pc::M();
             if (m.vga.mode == pc::kModeGfx) {
-              shown.push_back({m.vga.mode, Bytes(m.vga.vram.begin(), m.vga.vram.end()), m.vga.dac.rgb()});
+              shown.push_back(
+                  {m.vga.mode, Bytes(m.vga.vram.begin(), m.vga.vram.end()), m.vga.dac.rgb()});
             } else if (keys_screen.empty() && m.text.At(10, 1).ch == 'P') {
               for (int r = 1; r <= 10; ++r) keys_screen.push_back(m.text.RowText(r));
             }
@@ -62,7 +63,7 @@ struct DemoRun {
   }
 };
 
-class Demo : public testing::Test {
+class DemoProgram : public testing::Test {
  protected:
   void SetUp() override {
     test::FreshMachine();
@@ -73,10 +74,10 @@ class Demo : public testing::Test {
   void ReadPicture(Bytes& pixels, PaletteBlock& palette) {
     InitVideo();
     pixels.assign(kPageBytes, 0);
-    ActiveSegment = pixels.data();
-    ActiveOffset = 0;
+    Video.ActiveSegment = pixels.data();
+    Video.ActiveOffset = 0;
     ASSERT_EQ(LoadPcx("quazmor.pcx"), kPcxLoaded);
-    palette = Palette;
+    palette = Video.Palette;
   }
   void ExpectCleanEnd(const DemoRun& run) {
     EXPECT_EQ(run.code, 0) << run.err;
@@ -93,11 +94,14 @@ class Demo : public testing::Test {
 
 // Rotation of row r in the waved mode with the demo's period and an amplitude.
 int WaveRotation(int amplitude, int r, int phase, int scroll_x) {
-  int v = static_cast<int>(std::round(amplitude * std::cos(((r + phase) % 50) * (2 * std::numbers::pi / 50)))) + scroll_x;
+  int v = static_cast<int>(
+              std::round(amplitude * std::cos(((r + phase) % 50) * (2 * std::numbers::pi / 50)))) +
+          scroll_x;
   return (v % 320 + 320) % 320;
 }
 
-bool FrameShows(const Bytes& frame, const Bytes& picture, int scroll_y, const std::function<int(int)>& rotation) {
+bool FrameShows(const Bytes& frame, const Bytes& picture, int scroll_y,
+                const std::function<int(int)>& rotation) {
   for (int r = 0; r < 200; ++r) {
     int rot = rotation(r);
     int src = (r + scroll_y) % 200;
@@ -107,7 +111,7 @@ bool FrameShows(const Bytes& frame, const Bytes& picture, int scroll_y, const st
   return true;
 }
 
-TEST_F(Demo, KeysScreenThenWavingPictureThenFadeAndExit) {
+TEST_F(DemoProgram, KeysScreenThenWavingPictureThenFadeAndExit) {
   UsePicture();
   Bytes picture;
   PaletteBlock palette;
@@ -118,14 +122,22 @@ TEST_F(Demo, KeysScreenThenWavingPictureThenFadeAndExit) {
   // Keys screen: A, Enter and ESC pressed and released change nothing; then SPACE.
   run.script = {0x1E, 0x9E, 0x1C, 0x9C, 0x01, 0x81, 0x39};
   // Frames 1-2 with SPACE still held, then released; Right held for 3 frames; ESC.
-  run.script.insert(run.script.end(), {kTick, 0xB9, kTick, kTick, 0xE0, 0x4D, kTick, 0xE0, 0xCD, 0x01});
+  run.script.insert(run.script.end(),
+                    {kTick, 0xB9, kTick, kTick, 0xE0, 0x4D, kTick, 0xE0, 0xCD, 0x01});
   run.Run();
   ExpectCleanEnd(run);
 
   ASSERT_EQ(run.keys_screen.size(), 10u);
-  const char* const rows[] = {nullptr, nullptr, "", "Keys:", " ESC          - quit da demo",
-                              " Arrow keys   - scroll background", " +/-          - change amplitude",
-                              " SPACE        - Pause background", "", "Press SPACE to continue DumbAss."};
+  const char* const rows[] = {nullptr,
+                              nullptr,
+                              "",
+                              "Keys:",
+                              " ESC          - quit da demo",
+                              " Arrow keys   - scroll background",
+                              " +/-          - change amplitude",
+                              " SPACE        - Pause background",
+                              "",
+                              "Press SPACE to continue DumbAss."};
   for (int r = 2; r < 10; ++r) {
     std::string text = run.keys_screen[r];
     text.erase(text.find_last_not_of(' ') + 1);
@@ -142,20 +154,23 @@ TEST_F(Demo, KeysScreenThenWavingPictureThenFadeAndExit) {
   EXPECT_EQ(frames[1].vram, picture);
   // Then the wave: the phase stepped once per frame from the first one on.
   for (int n = 2; n < 5; ++n)
-    EXPECT_TRUE(FrameShows(frames[n].vram, picture, 0, [&](int r) { return WaveRotation(30, r, n + 1, 0); })) << n;
+    EXPECT_TRUE(FrameShows(frames[n].vram, picture, 0, [&](int r) {
+      return WaveRotation(30, r, n + 1, 0);
+    })) << n;
   // Right is pressed at the retrace of frame 6 and released at that of frame 9;
   // the scroll moves at the end of frames 7, 8 and 9, so frames 8, 9, 10 show it.
   const int scroll_x[] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3};
   for (int n = 5; n < 10; ++n)
-    EXPECT_TRUE(FrameShows(frames[n].vram, picture, 0, [&](int r) { return WaveRotation(30, r, n + 1, scroll_x[n]); }))
-        << n;
+    EXPECT_TRUE(FrameShows(frames[n].vram, picture, 0, [&](int r) {
+      return WaveRotation(30, r, n + 1, scroll_x[n]);
+    })) << n;
   // The fade starts from the picture's palette and keeps the last frame.
   auto fade_start = run.shown.end() - 41;
   EXPECT_EQ(fade_start->dac, palette);
   EXPECT_EQ(fade_start->vram, frames.back().vram);
 }
 
-TEST_F(Demo, EscHeldWhenTheLoopStartsDrawsOneFrame) {
+TEST_F(DemoProgram, EscHeldWhenTheLoopStartsDrawsOneFrame) {
   UsePicture();
   DemoRun run;
   run.script = {0x01, 0x39};
@@ -164,7 +179,7 @@ TEST_F(Demo, EscHeldWhenTheLoopStartsDrawsOneFrame) {
   EXPECT_EQ(run.Frames().size(), 1u);
 }
 
-TEST_F(Demo, MissingPictureRunsBlackAndEscStillEnds) {
+TEST_F(DemoProgram, MissingPictureRunsBlackAndEscStillEnds) {
   DemoRun run;
   run.script = {0x39, 0xB9, kTick, kTick, 0x01};
   run.Run();
@@ -177,7 +192,7 @@ TEST_F(Demo, MissingPictureRunsBlackAndEscStillEnds) {
   }
 }
 
-TEST_F(Demo, AmplitudeKeysStepOncePerFrameWithinBounds) {
+TEST_F(DemoProgram, AmplitudeKeysStepOncePerFrameWithinBounds) {
   struct Case {
     const char* what;
     Bytes keys;  // pressed after SPACE is released
@@ -200,7 +215,7 @@ TEST_F(Demo, AmplitudeKeysStepOncePerFrameWithinBounds) {
     run.script.push_back(0x01);
     run.Run();
     EXPECT_EQ(run.code, 0) << c.what;
-    EXPECT_EQ(CurrentAmplitude, c.amplitude) << c.what;
+    EXPECT_EQ(Demo.CurrentAmplitude, c.amplitude) << c.what;
   }
   // Both held at 0: 0, 1, 0, 1 ... from frame to frame.
   for (int extra : {0, 1, 2, 3}) {
@@ -213,46 +228,54 @@ TEST_F(Demo, AmplitudeKeysStepOncePerFrameWithinBounds) {
     run.script.push_back(0x01);
     run.Run();
     // 30 minus steps reach 0 on the frame that takes the plus press; each later frame flips.
-    EXPECT_EQ(CurrentAmplitude, (extra + 1) % 2) << extra;
+    EXPECT_EQ(Demo.CurrentAmplitude, (extra + 1) % 2) << extra;
   }
 }
 
-TEST_F(Demo, DirectionKeysScrollWithWrapAround) {
+TEST_F(DemoProgram, DirectionKeysScrollWithWrapAround) {
   struct Case {
     const char* what;
     std::vector<int> pad;  // keypad keys held (column 2)
     std::vector<int> letters;
     int dx, dy;
   } cases[] = {
-      {"right", {6}, {}, 1, 0},       {"left", {4}, {}, 319, 0},    {"up", {8}, {}, 0, 1},
-      {"down", {2}, {}, 0, 199},      {"home", {7}, {}, 319, 1},    {"pgup", {9}, {}, 1, 1},
-      {"end", {1}, {}, 319, 199},     {"pgdn", {3}, {}, 1, 199},    {"right and left", {6, 4}, {}, 1, 0},
-      {"up and down", {8, 2}, {}, 0, 1}, {"centre", {5}, {}, 0, 0}, {"letters", {}, {4, 6, 8, 2, 7}, 0, 0},
+      {"right", {6}, {}, 1, 0},
+      {"left", {4}, {}, 319, 0},
+      {"up", {8}, {}, 0, 1},
+      {"down", {2}, {}, 0, 199},
+      {"home", {7}, {}, 319, 1},
+      {"pgup", {9}, {}, 1, 1},
+      {"end", {1}, {}, 319, 199},
+      {"pgdn", {3}, {}, 1, 199},
+      {"right and left", {6, 4}, {}, 1, 0},
+      {"up and down", {8, 2}, {}, 0, 1},
+      {"centre", {5}, {}, 0, 0},
+      {"letters", {}, {4, 6, 8, 2, 7}, 0, 0},
   };
   test::FreshMachine();
   InitKeyboard();
   auto* b = WaveBackground::Init<DemoBackground>(50, 30);
   for (const Case& c : cases) {
-    std::memset(&KeyState, 0, sizeof KeyState);
-    for (int d : c.pad) KeyState.PadKeys[d][2] = 1;
-    for (int d : c.letters) KeyState.PadKeys[d][1] = 1;
+    std::memset(&Keys.KeyState, 0, sizeof Keys.KeyState);
+    for (int d : c.pad) Keys.KeyState.PadKeys[d][2] = 1;
+    for (int d : c.letters) Keys.KeyState.PadKeys[d][1] = 1;
     b->ScrollX = 0;
     b->ScrollY = 0;
     b->AfterDraw();
     EXPECT_EQ(b->ScrollX, c.dx) << c.what;
     EXPECT_EQ(b->ScrollY, c.dy) << c.what;
   }
-  std::memset(&KeyState, 0, sizeof KeyState);
-  KeyState.PadKeys[6][2] = 1;
+  std::memset(&Keys.KeyState, 0, sizeof Keys.KeyState);
+  Keys.KeyState.PadKeys[6][2] = 1;
   b->ScrollX = 17;
   for (int i = 0; i < 320; ++i) b->AfterDraw();
   EXPECT_EQ(b->ScrollX, 17);
-  std::memset(&KeyState, 0, sizeof KeyState);
+  std::memset(&Keys.KeyState, 0, sizeof Keys.KeyState);
   b->Done();
   RestoreKeyboard();
 }
 
-TEST_F(Demo, NoHeapForTheBackgroundEndsWith203AndGivesTheKeyboardBack) {
+TEST_F(DemoProgram, NoHeapForTheBackgroundEndsWith203AndGivesTheKeyboardBack) {
   const size_t registry = sizeof(RegistryNode) + sizeof(ExitAction);
   test::FreshMachine(registry + 64004 + sizeof(DemoBackground) - 1);
   DemoRun run;
@@ -263,7 +286,7 @@ TEST_F(Demo, NoHeapForTheBackgroundEndsWith203AndGivesTheKeyboardBack) {
   EXPECT_FALSE(pc::M().raw_keyboard);
 }
 
-TEST_F(Demo, PictureUnderTwoBytesEndsWithError100) {
+TEST_F(DemoProgram, PictureUnderTwoBytesEndsWithError100) {
   test::WriteFile("quazmor.pcx", {10});
   DemoRun run;
   run.script = {0x39};
@@ -275,7 +298,7 @@ TEST_F(Demo, PictureUnderTwoBytesEndsWithError100) {
   EXPECT_EQ(pc::CurrentVideoMode(), pc::kModeGfx);  // the report comes before any mode change
 }
 
-TEST_F(Demo, PictureAsDirectoryOrReadOnlyRunsBlack) {
+TEST_F(DemoProgram, PictureAsDirectoryOrReadOnlyRunsBlack) {
   for (bool directory : {true, false}) {
     test::FreshMachine();
     if (directory) {

@@ -14,7 +14,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Keyboard : public testing::Test {
+class KeyboardUnit : public testing::Test {
  protected:
   void SetUp() override {
     test::FreshMachine();
@@ -32,32 +32,32 @@ class Keyboard : public testing::Test {
   }
 };
 
-TEST_F(Keyboard, BytesGiveFlagsAndLastKey) {
+TEST_F(KeyboardUnit, BytesGiveFlagsAndLastKey) {
   struct Case {
     const char* what;
     Bytes bytes;
     uint8_t* flag;  // the flag that must be 1 afterwards (none: no check)
     uint8_t last_key, extended;
   } cases[] = {
-      {"keypad 4", {0x4B}, &KeyState.PadKeys[4][2], 0x4B, 1},
-      {"Q", {0x10}, &KeyState.PadKeys[7][1], 'Q', 1},
-      {"R", {0x13}, &KeyState.RowKeys[1][4], 'R', 0},
-      {"F2", {0x3C}, &KeyState.RowKeys[5][2], 0x3C, 1},
-      {"digit 0", {0x0B}, &KeyState.RowKeys[4][10], '0', 0},
-      {"digit 4", {0x05}, &KeyState.RowKeys[4][4], '4', 0},
-      {"separate Up", {0xE0, 0x48}, &KeyState.PadKeys[8][2], 0x48, 1},
-      {"Esc", {0x01}, &KeyState.EscDown, NoKey, 0},
-      {"minus", {0x0C}, &KeyState.MinusDown, '-', 0},
-      {"keypad minus", {0x4A}, &KeyState.MinusDown, '-', 0},
-      {"keypad plus", {0x4E}, &KeyState.PlusDown, '+', 0},
-      {"space", {0x39}, &KeyState.SpaceDown, ' ', 0},
-      {"enter", {0x1C}, &KeyState.EnterDown, 13, 0},
-      {"backspace", {0x0E}, &KeyState.BackspaceDown, 8, 0},
-      {"tab", {0x0F}, &KeyState.TabDown, NoKey, 0},
-      {"right ctrl", {0xE0, 0x1D}, &KeyState.CtrlDown, NoKey, 0},
-      {"right alt", {0xE0, 0x38}, &KeyState.AltDown, NoKey, 0},
-      {"left shift", {0x2A}, &KeyState.LeftShiftDown, NoKey, 0},
-      {"right shift", {0x36}, &KeyState.RightShiftDown, NoKey, 0},
+      {"keypad 4", {0x4B}, &Keys.KeyState.PadKeys[4][2], 0x4B, 1},
+      {"Q", {0x10}, &Keys.KeyState.PadKeys[7][1], 'Q', 1},
+      {"R", {0x13}, &Keys.KeyState.RowKeys[1][4], 'R', 0},
+      {"F2", {0x3C}, &Keys.KeyState.RowKeys[5][2], 0x3C, 1},
+      {"digit 0", {0x0B}, &Keys.KeyState.RowKeys[4][10], '0', 0},
+      {"digit 4", {0x05}, &Keys.KeyState.RowKeys[4][4], '4', 0},
+      {"separate Up", {0xE0, 0x48}, &Keys.KeyState.PadKeys[8][2], 0x48, 1},
+      {"Esc", {0x01}, &Keys.KeyState.EscDown, NoKey, 0},
+      {"minus", {0x0C}, &Keys.KeyState.MinusDown, '-', 0},
+      {"keypad minus", {0x4A}, &Keys.KeyState.MinusDown, '-', 0},
+      {"keypad plus", {0x4E}, &Keys.KeyState.PlusDown, '+', 0},
+      {"space", {0x39}, &Keys.KeyState.SpaceDown, ' ', 0},
+      {"enter", {0x1C}, &Keys.KeyState.EnterDown, 13, 0},
+      {"backspace", {0x0E}, &Keys.KeyState.BackspaceDown, 8, 0},
+      {"tab", {0x0F}, &Keys.KeyState.TabDown, NoKey, 0},
+      {"right ctrl", {0xE0, 0x1D}, &Keys.KeyState.CtrlDown, NoKey, 0},
+      {"right alt", {0xE0, 0x38}, &Keys.KeyState.AltDown, NoKey, 0},
+      {"left shift", {0x2A}, &Keys.KeyState.LeftShiftDown, NoKey, 0},
+      {"right shift", {0x36}, &Keys.KeyState.RightShiftDown, NoKey, 0},
       {"keyboard answer", {0xFA}, nullptr, NoKey, 0},
       {"release of keypad 4", {0x4B, 0xCB}, nullptr, NoKey, 0},
   };
@@ -67,38 +67,38 @@ TEST_F(Keyboard, BytesGiveFlagsAndLastKey) {
     if (c.flag) {
       EXPECT_EQ(*c.flag, 1) << c.what;
     }
-    EXPECT_EQ(LastKey, c.last_key) << c.what;
-    EXPECT_EQ(ExtendedKey, c.extended) << c.what;
-    EXPECT_EQ(LastScanCode, c.bytes.back()) << c.what;
+    EXPECT_EQ(Keys.LastKey, c.last_key) << c.what;
+    EXPECT_EQ(Keys.ExtendedKey, c.extended) << c.what;
+    EXPECT_EQ(Keys.LastScanCode, c.bytes.back()) << c.what;
   }
-  EXPECT_EQ(KeyState.PadKeys[4][2], 0);
+  EXPECT_EQ(Keys.KeyState.PadKeys[4][2], 0);
 }
 
-TEST_F(Keyboard, LettersOfTheDirectionTableHaveTwoFlags) {
+TEST_F(KeyboardUnit, LettersOfTheDirectionTableHaveTwoFlags) {
   Feed({0x10});
-  EXPECT_EQ(KeyState.PadKeys[7][1], 1);
-  EXPECT_EQ(KeyState.RowKeys[1][1], 1);
+  EXPECT_EQ(Keys.KeyState.PadKeys[7][1], 1);
+  EXPECT_EQ(Keys.KeyState.RowKeys[1][1], 1);
   Feed({0x90});
-  EXPECT_EQ(KeyState.PadKeys[7][1], 0);
-  EXPECT_EQ(KeyState.RowKeys[1][1], 0);
+  EXPECT_EQ(Keys.KeyState.PadKeys[7][1], 0);
+  EXPECT_EQ(Keys.KeyState.RowKeys[1][1], 0);
 }
 
-TEST_F(Keyboard, KeysSharingAFlagShareItsRelease) {
+TEST_F(KeyboardUnit, KeysSharingAFlagShareItsRelease) {
   Feed({0x0D, 0x4E, 0x8D});
-  EXPECT_EQ(KeyState.PlusDown, 0);  // keypad plus is still held, but the flag is shared
+  EXPECT_EQ(Keys.KeyState.PlusDown, 0);  // keypad plus is still held, but the flag is shared
   Feed({0x4A, 0x0C, 0xCA});
-  EXPECT_EQ(KeyState.MinusDown, 0);
+  EXPECT_EQ(Keys.KeyState.MinusDown, 0);
 }
 
-TEST_F(Keyboard, EveryPressIsUndoneByItsRelease) {
+TEST_F(KeyboardUnit, EveryPressIsUndoneByItsRelease) {
   for (int b = 0x01; b < 0x60; ++b) {
     Feed({static_cast<uint8_t>(b), static_cast<uint8_t>(b | 0x80)});
     KeyFlags zero{};
-    ASSERT_EQ(std::memcmp(&KeyState, &zero, sizeof zero), 0) << std::hex << b;
+    ASSERT_EQ(std::memcmp(&Keys.KeyState, &zero, sizeof zero), 0) << std::hex << b;
   }
 }
 
-TEST_F(Keyboard, InstallAndRestoreAreHarmlessWhenRepeated) {
+TEST_F(KeyboardUnit, InstallAndRestoreAreHarmlessWhenRepeated) {
   int earlier_calls = 0;
   RestoreKeyboard();
   EXPECT_FALSE(pc::M().raw_keyboard);
@@ -109,7 +109,7 @@ TEST_F(Keyboard, InstallAndRestoreAreHarmlessWhenRepeated) {
   ASSERT_TRUE(pc::M().raw_keyboard);
   pc::M().raw_keyboard(0x39);
   EXPECT_EQ(earlier_calls, 1);
-  EXPECT_EQ(KeyState.SpaceDown, 0);
+  EXPECT_EQ(Keys.KeyState.SpaceDown, 0);
   RestoreKeyboard();  // without an install: the sink stays
   ASSERT_TRUE(pc::M().raw_keyboard);
   pc::M().raw_keyboard(0x39);
@@ -117,16 +117,16 @@ TEST_F(Keyboard, InstallAndRestoreAreHarmlessWhenRepeated) {
   pc::M().raw_keyboard = nullptr;
 }
 
-TEST_F(Keyboard, ExitChainGivesTheKeyboardBack) {
+TEST_F(KeyboardUnit, ExitChainGivesTheKeyboardBack) {
   EXPECT_TRUE(pc::M().raw_keyboard);
   pc::ExitRoutine = nullptr;
   RegistryExit();
   EXPECT_FALSE(pc::M().raw_keyboard);
-  EXPECT_FALSE(KeyboardInstalled);
+  EXPECT_FALSE(Keys.KeyboardInstalled);
   InitRegistry();  // for TearDown
 }
 
-TEST_F(Keyboard, WaitKeysReleased) {
+TEST_F(KeyboardUnit, WaitKeysReleased) {
   struct Case {
     const char* what;
     Bytes before;  // fed before the wait

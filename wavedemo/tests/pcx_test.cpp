@@ -1,10 +1,9 @@
 #include "wavedemo/pcx.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -23,8 +22,8 @@ struct GuardedPage {
   static constexpr int kGuard = 64;
   std::vector<uint8_t> mem = std::vector<uint8_t>(kPageBytes + 2 * kGuard, 0xEE);
   GuardedPage() {
-    ActiveSegment = mem.data() + kGuard;
-    ActiveOffset = 0;
+    Video.ActiveSegment = mem.data() + kGuard;
+    Video.ActiveOffset = 0;
     std::fill(page(), page() + kPageBytes, 0x11);
   }
   uint8_t* page() { return mem.data() + kGuard; }
@@ -37,7 +36,8 @@ struct GuardedPage {
 };
 
 // A file: header with the version byte, the data, then marker and palette.
-Bytes PcxFile(uint8_t version, const Bytes& data, uint8_t marker = 12, uint8_t palette_byte = 0x80) {
+Bytes PcxFile(uint8_t version, const Bytes& data, uint8_t marker = 12,
+              uint8_t palette_byte = 0x80) {
   // Sized once and filled in place (GCC 12 warns falsely on insert here).
   Bytes f(128 + data.size(), 0);
   f[0] = 10;
@@ -50,12 +50,12 @@ Bytes PcxFile(uint8_t version, const Bytes& data, uint8_t marker = 12, uint8_t p
 
 Bytes Decode(const Bytes& data) {
   GuardedPage page;
-  PcxOutOffset = 0;
-  PcxRunCount = 0;
+  Pcx.PcxOutOffset = 0;
+  Pcx.PcxRunCount = 0;
   DecodePcxBlock(data.data(), static_cast<uint16_t>(data.size()));
   EXPECT_TRUE(page.guards_intact());
   Bytes out = page.contents();
-  out.resize(PcxOutOffset);
+  out.resize(Pcx.PcxOutOffset);
   return out;
 }
 
@@ -79,19 +79,19 @@ TEST(PcxDecode, CodesAsTheFormatHasThem) {
 
 TEST(PcxDecode, PendingCountCarriesOverToTheNextBlock) {
   GuardedPage page;
-  PcxOutOffset = 0;
-  PcxRunCount = 0;
+  Pcx.PcxOutOffset = 0;
+  Pcx.PcxRunCount = 0;
   const uint8_t first[] = {0x01, 0xC4};
   const uint8_t second[] = {0x33, 0x02};
   DecodePcxBlock(first, 2);
-  EXPECT_EQ(PcxRunCount, 4);
-  EXPECT_EQ(PcxOutOffset, 1);
+  EXPECT_EQ(Pcx.PcxRunCount, 4);
+  EXPECT_EQ(Pcx.PcxOutOffset, 1);
   DecodePcxBlock(second, 2);
-  EXPECT_EQ(PcxRunCount, 0);
+  EXPECT_EQ(Pcx.PcxRunCount, 0);
   EXPECT_EQ(page.contents()[0], 1);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(page.contents()[i], 0x33);
   EXPECT_EQ(page.contents()[5], 2);
-  EXPECT_EQ(PcxOutOffset, 6);
+  EXPECT_EQ(Pcx.PcxOutOffset, 6);
 }
 
 TEST(PcxDecode, DataBeyondThePageIsDropped) {
@@ -99,11 +99,11 @@ TEST(PcxDecode, DataBeyondThePageIsDropped) {
   for (int i = 0; i < 1100; ++i) data.insert(data.end(), {0xFF, static_cast<uint8_t>(i % 7)});
   data.insert(data.end(), 50, 0x42);  // 69300 run pixels, then 50 single ones
   GuardedPage page;
-  PcxOutOffset = 0;
-  PcxRunCount = 0;
+  Pcx.PcxOutOffset = 0;
+  Pcx.PcxRunCount = 0;
   DecodePcxBlock(data.data(), static_cast<uint16_t>(data.size()));
   EXPECT_TRUE(page.guards_intact());
-  EXPECT_EQ(PcxOutOffset, 64000);
+  EXPECT_EQ(Pcx.PcxOutOffset, 64000);
   EXPECT_EQ(page.contents()[63999], (63999 / 63) % 7);
 }
 
@@ -114,14 +114,15 @@ TEST(PcxDecode, NeverWritesOutsideThePage) {
     size_t n = rng() % 40000;
     Bytes data(n);
     bool runs = round % 2;
-    for (auto& b : data) b = static_cast<uint8_t>(runs ? (rng() % 4 ? 0xC0 | (rng() & 63) : rng()) : rng());
+    for (auto& b : data)
+      b = static_cast<uint8_t>(runs ? (rng() % 4 ? 0xC0 | (rng() & 63) : rng()) : rng());
     GuardedPage page;
-    PcxOutOffset = static_cast<uint16_t>(round % 3 == 0 ? 63990 : rng() % 64000);
-    PcxRunCount = static_cast<uint8_t>(rng() % 64);
+    Pcx.PcxOutOffset = static_cast<uint16_t>(round % 3 == 0 ? 63990 : rng() % 64000);
+    Pcx.PcxRunCount = static_cast<uint8_t>(rng() % 64);
     for (size_t at = 0; at < n; at += 32767)
       DecodePcxBlock(data.data() + at, static_cast<uint16_t>(std::min<size_t>(32767, n - at)));
     ASSERT_TRUE(page.guards_intact()) << round;
-    ASSERT_LE(PcxOutOffset, 64000);
+    ASSERT_LE(Pcx.PcxOutOffset, 64000);
   }
 }
 
@@ -130,8 +131,8 @@ class PcxLoad : public testing::Test {
   void SetUp() override {
     test::FreshMachine();
     InitVideo();
-    ActiveSegment = page_.page();
-    Palette.fill(7);
+    Video.ActiveSegment = page_.page();
+    Video.Palette.fill(7);
   }
   test::ScratchDir dir_;
   GuardedPage page_;
@@ -147,15 +148,15 @@ TEST_F(PcxLoad, StandardFileFillsThePageAndPalette) {
   EXPECT_EQ(LoadPcx("pic.pcx"), kPcxLoaded);
   EXPECT_EQ(page_.contents(), pixels);
   const uint8_t want[] = {63, 1, 0, 0, 32, 63};
-  for (int j = 0; j < 768; ++j) ASSERT_EQ(Palette[j], want[j % 6]) << j;
+  for (int j = 0; j < 768; ++j) ASSERT_EQ(Video.Palette[j], want[j % 6]) << j;
   EXPECT_EQ(pc::HeapFree(), free_before);  // the read buffer went back
-  EXPECT_EQ(PcxReadBuffer, nullptr);
+  EXPECT_EQ(Pcx.PcxReadBuffer, nullptr);
 }
 
 TEST_F(PcxLoad, TheDemoPictureLoads) {
   test::WriteFile("quazmor.pcx", test::ReadFile(QUAZMOR_PCX));
   EXPECT_EQ(LoadPcx("quazmor.pcx"), kPcxLoaded);
-  EXPECT_EQ(PcxOutOffset, 64000);
+  EXPECT_EQ(Pcx.PcxOutOffset, 64000);
   EXPECT_TRUE(page_.guards_intact());
 }
 
@@ -190,12 +191,13 @@ TEST_F(PcxLoad, BadFilesAnswerTheirCodes) {
       {"no marker", PcxFile(5, data, 0x0B), kPcxNotUsable, true},
       {"version 6", PcxFile(6, data), kPcxLoaded, true},
       {"exactly header and palette", PcxFile(5, {}), kPcxLoaded, false},
-      {"too short for a palette", Bytes{10, 5, 0xC5, 0x30, 0x31, 12, 1, 2, 3}, kPcxNotUsable, false},
+      {"too short for a palette", Bytes{10, 5, 0xC5, 0x30, 0x31, 12, 1, 2, 3}, kPcxNotUsable,
+       false},
       {"896 bytes", Bytes(896, 5), kPcxNotUsable, false},
   };
   for (const Case& c : cases) {
     GuardedPage page;
-    Palette.fill(7);
+    Video.Palette.fill(7);
     test::WriteFile("bad.pcx", c.file);
     const size_t free_before = pc::HeapFree();
     EXPECT_EQ(LoadPcx("bad.pcx"), c.result) << c.what;
@@ -203,14 +205,16 @@ TEST_F(PcxLoad, BadFilesAnswerTheirCodes) {
     EXPECT_TRUE(page.guards_intact()) << c.what;
     Bytes got = page.contents();
     if (c.page_written) {
-      EXPECT_EQ(Bytes(got.begin(), got.begin() + 7), (Bytes{0x30, 0x30, 0x30, 0x30, 0x30, 0x31, 0x11})) << c.what;
+      EXPECT_EQ(Bytes(got.begin(), got.begin() + 7),
+                (Bytes{0x30, 0x30, 0x30, 0x30, 0x30, 0x31, 0x11}))
+          << c.what;
     } else {
       EXPECT_EQ(got, Bytes(64000, 0x11)) << c.what;
     }
     if (c.result == kPcxLoaded) {
-      EXPECT_EQ(Palette[0], 0x80 >> 2) << c.what;
+      EXPECT_EQ(Video.Palette[0], 0x80 >> 2) << c.what;
     } else {
-      for (uint8_t v : Palette) ASSERT_EQ(v, 7) << c.what;
+      for (uint8_t v : Video.Palette) ASSERT_EQ(v, 7) << c.what;
     }
   }
 }
@@ -225,7 +229,7 @@ TEST_F(PcxLoad, FilesThatCannotBeOpenedForWritingAnswer3) {
     EXPECT_EQ(LoadPcx(name), kPcxOpenFailed) << name;
     EXPECT_EQ(pc::HeapFree(), free_before) << name;
     EXPECT_EQ(page_.contents(), Bytes(64000, 0x11)) << name;
-    EXPECT_EQ(Palette[0], 7);
+    EXPECT_EQ(Video.Palette[0], 7);
   }
 }
 

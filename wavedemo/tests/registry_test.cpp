@@ -28,15 +28,16 @@ TEST(Registry, ActionsRunNewestFirstAtProgramEndAndChainGoesOn) {
                                  RegisterExitAction(ActionA);
                                  RegisterExitAction(ActionB);
                                  RegisterExitAction(ActionC);
-                                 EXPECT_EQ(RegistryHead->Item->Owner, RegistryHead);
-                                 EXPECT_EQ(RegistryTail->Next, nullptr);
+                                 EXPECT_EQ(ObjectRegistry.RegistryHead->Item->Owner,
+                                           ObjectRegistry.RegistryHead);
+                                 EXPECT_EQ(ObjectRegistry.RegistryTail->Next, nullptr);
                                  pc::Halt(4);
                                });
   EXPECT_EQ(code, 4);
   // The registry's actions, then the routine that was there before it.
   EXPECT_EQ(g_log, "CBAE");
-  EXPECT_EQ(RegistryHead, nullptr);
-  EXPECT_EQ(RegistryTail, nullptr);
+  EXPECT_EQ(ObjectRegistry.RegistryHead, nullptr);
+  EXPECT_EQ(ObjectRegistry.RegistryTail, nullptr);
   EXPECT_EQ(pc::HeapFree(), free_before);
 }
 

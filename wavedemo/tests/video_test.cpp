@@ -18,8 +18,8 @@ TEST(Video, PixelOffsetClipsIntoTheScreen) {
     int16_t x, y;
     uint16_t offset;
   } cases[] = {
-      {0, 0, 0},          {319, 199, 63999}, {-5, 250, 63680},     {400, 10, 3519},
-      {-32768, -1, 0},    {32767, 32767, 63999}, {17, 3, 3 * 320 + 17}, {319, -7, 319},
+      {0, 0, 0},       {319, 199, 63999},     {-5, 250, 63680},      {400, 10, 3519},
+      {-32768, -1, 0}, {32767, 32767, 63999}, {17, 3, 3 * 320 + 17}, {319, -7, 319},
   };
   for (const Case& c : cases) EXPECT_EQ(PixelOffset(c.x, c.y), c.offset) << c.x << "," << c.y;
 }
@@ -44,7 +44,8 @@ TEST(Video, FadeOutShowsOnePalettePerRetraceDownToBlack) {
   auto shown = RecordFade(40, p);
   ASSERT_EQ(shown.size(), 41u);
   for (int r = 0; r <= 40; ++r)
-    for (int j = 0; j < 768; ++j) ASSERT_EQ(shown[r][j], p[j] * (40 - r) / 40) << "upload " << r << " byte " << j;
+    for (int j = 0; j < 768; ++j)
+      ASSERT_EQ(shown[r][j], p[j] * (40 - r) / 40) << "upload " << r << " byte " << j;
   const int first_steps[] = {63, 61, 59, 58, 56, 55};
   for (int r = 0; r < 6; ++r) EXPECT_EQ(shown[r][0], first_steps[r]);
   EXPECT_EQ(shown.front(), p);
@@ -83,20 +84,20 @@ TEST(Video, InitAndCloseGraphicsRestoreModeAndHeap) {
     InitGraphics(c.pages);
     EXPECT_EQ(pc::CurrentVideoMode(), pc::kModeGfx);
     EXPECT_EQ(pc::HeapFree(), free_before - c.blocks * 64004u) << int(c.pages);
-    EXPECT_EQ(PageTable[1], pc::VideoMemory());
-    EXPECT_EQ(ActiveSegment, pc::VideoMemory());
+    EXPECT_EQ(Video.PageTable[1], pc::VideoMemory());
+    EXPECT_EQ(Video.ActiveSegment, pc::VideoMemory());
     EXPECT_EQ(pc::M().vga.dac.rgb(), DefaultPalette);
     for (int i = 2; i <= c.blocks + 1; ++i) {
-      ASSERT_NE(PageTable[i], nullptr);
-      EXPECT_EQ(PageTable[i][0], 0);
-      EXPECT_EQ(PageTable[i][63999], 0);  // a copy of the cleared screen
+      ASSERT_NE(Video.PageTable[i], nullptr);
+      EXPECT_EQ(Video.PageTable[i][0], 0);
+      EXPECT_EQ(Video.PageTable[i][63999], 0);  // a copy of the cleared screen
     }
-    for (int i = c.blocks + 2; i <= kMaxPages; ++i) EXPECT_EQ(PageTable[i], nullptr);
+    for (int i = c.blocks + 2; i <= kMaxPages; ++i) EXPECT_EQ(Video.PageTable[i], nullptr);
     CloseGraphics();
     EXPECT_EQ(pc::CurrentVideoMode(), pc::kModeText);
-    EXPECT_EQ(PageCount, 1);
+    EXPECT_EQ(Video.PageCount, 1);
     EXPECT_EQ(pc::HeapFree(), free_before);
-    for (int i = 2; i <= kMaxPages; ++i) EXPECT_EQ(PageTable[i], nullptr);
+    for (int i = 2; i <= kMaxPages; ++i) EXPECT_EQ(Video.PageTable[i], nullptr);
   }
 }
 
@@ -105,11 +106,11 @@ TEST(Video, ActivePageFollowsThePageTable) {
   InitVideo();
   InitGraphics(2);
   SetActivePage(2);
-  EXPECT_EQ(ActiveSegment, PageTable[2]);
-  EXPECT_EQ(ActiveOffset, 0);
-  uint8_t* page2 = PageTable[2];
+  EXPECT_EQ(Video.ActiveSegment, Video.PageTable[2]);
+  EXPECT_EQ(Video.ActiveOffset, 0);
+  uint8_t* page2 = Video.PageTable[2];
   CloseGraphics();
-  EXPECT_EQ(ActiveSegment, page2);  // left as it was, like the table entry it came from
+  EXPECT_EQ(Video.ActiveSegment, page2);  // left as it was, like the table entry it came from
 }
 
 TEST(Video, NoHeapForAPageEndsWithError203InTextMode) {
@@ -126,31 +127,32 @@ TEST(Video, NoHeapForAPageEndsWithError203InTextMode) {
   EXPECT_EQ(pc::CurrentVideoMode(), pc::kModeText);
 }
 
-TEST(Video, PageCopiesAreWholeForEveryProcessorClass) {
+TEST(Video, CopyPageCopiesTheWholePage) {
+  test::FreshMachine();
   InitVideo();
-  EXPECT_EQ(CpuClass, 6);  // a protected-mode 80486 or later
-  std::vector<uint8_t> from(64000), to(64000);
-  for (int i = 0; i < 64000; ++i) from[i] = static_cast<uint8_t>(i * 31 + 7);
-  for (uint8_t cls : {0, 3, 4, 6}) {
-    CpuClass = cls;
-    std::fill(to.begin(), to.end(), 0);
-    CopyScreen(from.data(), to.data());
-    EXPECT_EQ(to, from) << int(cls);
-  }
-  InitVideo();
+  InitGraphics(3);
+  for (int i = 0; i < kPageBytes; ++i)
+    Video.PageTable[1][i] = static_cast<uint8_t>(i * 31 + i / 320);
+  CopyPage(1, 3);
+  EXPECT_EQ(std::memcmp(Video.PageTable[3], Video.PageTable[1], kPageBytes), 0);
+  EXPECT_EQ(Video.PageTable[2][kPageBytes - 1], 0);  // only the page asked for
+  CopyPage(3, 9);                                    // no such page: nothing happens
+  CloseGraphics();
 }
 
-TEST(Video, MoveDwordsLeavesTheTrailingBytes) {
-  uint8_t from[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-  uint8_t to[11] = {};
-  MoveDwords(from, to, 11);
-  const uint8_t want[11] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0};
-  EXPECT_EQ(std::memcmp(to, want, 11), 0);
+TEST(Video, PagesStartOnACacheLine) {
+  test::FreshMachine();
+  InitVideo();
+  InitGraphics(4);
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Video.PageTable[i]) % 64, 0u) << i;
+  CloseGraphics();
 }
 
 TEST(Video, DefaultPaletteStartsWithTheTextColours) {
-  const uint8_t want[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42}, {42, 0, 0},   {42, 0, 42},
-                               {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+  const uint8_t want[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                               {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                               {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   for (int i = 0; i < 16; ++i)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(DefaultPalette[i * 3 + c], want[i][c]) << i;

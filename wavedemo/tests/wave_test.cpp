@@ -14,9 +14,10 @@ namespace {
 TEST(Wave, SetWaveBuildsTheCosineTable) {
   test::FreshMachine();
   WaveBackground* w = WaveBackground::Init(50, 30);
-  const int16_t want[50] = {30,  30,  29,  28,  26,  24,  22,  19,  16,  13,  9,   6,   2,   -2,  -6,  -9,  -13,
-                            -16, -19, -22, -24, -26, -28, -29, -30, -30, -30, -29, -28, -26, -24, -22, -19, -16,
-                            -13, -9,  -6,  -2,  2,   6,   9,   13,  16,  19,  22,  24,  26,  28,  29,  30};
+  const int16_t want[50] = {30,  30,  29,  28,  26,  24,  22,  19,  16,  13,  9,   6,   2,
+                            -2,  -6,  -9,  -13, -16, -19, -22, -24, -26, -28, -29, -30, -30,
+                            -30, -29, -28, -26, -24, -22, -19, -16, -13, -9,  -6,  -2,  2,
+                            6,   9,   13,  16,  19,  22,  24,  26,  28,  29,  30};
   EXPECT_EQ(w->Period, 50);
   EXPECT_EQ(w->Amplitude, 30);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(w->Offsets[i], want[i]) << i;
@@ -86,23 +87,23 @@ class WaveDraw : public testing::Test {
   void SetUp() override {
     test::FreshMachine();
     InitVideo();
-    InitWave();
     src_.resize(kPageBytes);
     dst_.assign(kPageBytes, 0xEE);
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) src_[y * 320 + x] = static_cast<uint8_t>(x < 200 ? x : y);
-    PageTable[1] = dst_.data();
-    PageTable[2] = src_.data();
+    Video.PageTable[1] = dst_.data();
+    Video.PageTable[2] = src_.data();
     w_ = WaveBackground::Init(50, 30);
   }
   void TearDown() override {
     w_->Done();
-    PageTable.fill(nullptr);
+    Video.PageTable.fill(nullptr);
   }
   // The source row that destination row r shows, and its rotation.
   void ExpectRow(int r, int source_row, int rotation) {
     for (int k = 0; k < 320; ++k)
-      ASSERT_EQ(dst_[r * 320 + k], src_[source_row * 320 + (k + rotation) % 320]) << "row " << r << " col " << k;
+      ASSERT_EQ(dst_[r * 320 + k], src_[source_row * 320 + (k + rotation) % 320])
+          << "row " << r << " col " << k;
   }
   std::vector<uint8_t> src_, dst_;
   WaveBackground* w_ = nullptr;
@@ -115,7 +116,7 @@ TEST_F(WaveDraw, ScrollYWrapsAtTheHeight) {
   } cases[] = {{0, 0}, {1, 1}, {199, 199}, {200, 0}, {401, 1}};
   for (const Case& c : cases) {
     w_->ScrollY = c.scroll_y;
-    w_->Draw(2, 1, DrawMode::PlainCopy);
+    w_->Draw(2, 1, DrawMode::Scrolled);
     for (int r = 0; r < 200; ++r) ExpectRow(r, (r + c.first_row) % 200, 0);
   }
 }
@@ -154,7 +155,7 @@ TEST_F(WaveDraw, ZeroAmplitudeWavedEqualsScrolled) {
   EXPECT_EQ(waved, dst_);
 }
 
-// Counts AfterDraw calls and the rows handed to the hook.
+// Counts AfterDraw and SetWave calls.
 struct CountingBackground : WaveBackground {
   void AfterDraw() override { ++after_draws; }
   void SetWave(int16_t period, uint16_t amplitude) override {
@@ -165,29 +166,16 @@ struct CountingBackground : WaveBackground {
   int set_waves = 0;
 };
 
-std::vector<int32_t> g_hook_rows;
-void RecordRow(const uint8_t*, uint8_t*, int32_t row) { g_hook_rows.push_back(row); }
-
-TEST_F(WaveDraw, UnknownModeAndDefaultHookLeaveTheDestination) {
+TEST_F(WaveDraw, OtherModesLeaveTheDestination) {
   auto* c = WaveBackground::Init<CountingBackground>(50, 30);
   EXPECT_EQ(c->set_waves, 1);  // Init builds the wave through the descendant's SetWave
-  for (uint8_t mode : {3, 4, 200}) {
+  for (uint8_t mode : {0, 3, 4, 200}) {
     c->Draw(2, 1, static_cast<DrawMode>(mode));
     EXPECT_EQ(dst_, std::vector<uint8_t>(kPageBytes, 0xEE)) << int(mode);
   }
-  EXPECT_EQ(c->Phase, 3);
-  EXPECT_EQ(c->after_draws, 3);
+  EXPECT_EQ(c->Phase, 4);
+  EXPECT_EQ(c->after_draws, 4);
   c->Done();
-}
-
-TEST_F(WaveDraw, HookedCallsTheHookOncePerRow) {
-  g_hook_rows.clear();
-  RowHook = RecordRow;
-  w_->Draw(2, 1, DrawMode::Hooked);
-  RowHook = IgnoreRow;
-  std::vector<int32_t> want(200);
-  std::iota(want.begin(), want.end(), 0);
-  EXPECT_EQ(g_hook_rows, want);
 }
 
 TEST(WaveHeap, NoHeapForTheObjectEndsWithError203) {
