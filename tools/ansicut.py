@@ -40,7 +40,11 @@ Picture source (*.pic, UTF-8; glyphs are mapped to code page 437):
   shade ROW                 cell rows from ROW: '1' '2' '3' put the shades
   ...                       0xB0 0xB1 0xB2 on the cell, mixing its two
   end                       pixels' colours (one must be k..w); a cell of
-                            one colour gets it on black.
+                            one colour gets it on black. '4' '5' '6' are
+                            the same shades drawn the other way round: the
+                            lower pixel's colour as the dots on the upper
+                            one's (which must be k..w), for a ramp that
+                            fades downwards into a background colour.
   text ROW [under]          cell rows from ROW, laid over the pixels (with
                             "under": only where there are no pixels):
   t:TEXT                    the row's glyphs from column 1 (a new row each)
@@ -204,7 +208,12 @@ class Picture:
             if (row, col) in self.shades:
                 t = 0 if top is None else top
                 b = 0 if bottom is None else bottom
-                if t == b:
+                glyph, swapped = self.shades[(row, col)]
+                if swapped:
+                    if t >= 8:
+                        raise CutError(f"{where}: a reversed shade needs the upper pixel in k..w")
+                    fg, bg = b, t
+                elif t == b:
                     fg, bg = t, 0
                 elif b < 8:
                     fg, bg = t, b
@@ -212,7 +221,7 @@ class Picture:
                     fg, bg = b, t
                 else:
                     raise CutError(f"{where}: a shade mixes a colour with one of k..w")
-                cell = Cell([(self.shades[(row, col)], fg, bg)])
+                cell = Cell([(glyph, fg, bg)])
             if cell is not None:
                 grid[(row, col)] = cell
         for row, (glyphs, fgs, bgs, line, under) in self.texts.items():
@@ -292,10 +301,11 @@ def parse_picture(text, overrides):
             body, i = block(i)
             for k, (ln, row_text) in enumerate(body):
                 for c, letter in enumerate(row_text):
-                    if letter in "123":
-                        pic.shades[(top + k, c + 1)] = 0xAF + int(letter)
+                    if letter in "123456":
+                        n = int(letter)
+                        pic.shades[(top + k, c + 1)] = (0xAF + (n - 1) % 3 + 1, n > 3)
                     elif letter not in ". ":
-                        raise CutError(f"line {ln} column {c + 1}: shade must be 1-3 or '.'")
+                        raise CutError(f"line {ln} column {c + 1}: shade must be 1-6 or '.'")
         elif word == "text":
             under = rest.endswith("under")
             row = int(rest.split()[0]) - 1
@@ -376,9 +386,10 @@ def choose(cell, state):
     return glyph, code
 
 
-def cut_picture(toks, limit, header):
-    """Greedy cut: as many tokens per chunk as fit in `limit` bytes, keeping
-    room for the ESC[s that a continued row needs."""
+def cut_picture(toks, limit, header, tight=None):
+    """Greedy cut: as many tokens per chunk as fit in `limit` bytes (chunk
+    number tight[0] in tight[1] bytes), keeping room for the ESC[s that a
+    continued row needs."""
     save, restore = f"{ESC}[s".encode(), f"{ESC}[u".encode()
     chunks = []
     cur = bytearray(header)
@@ -390,7 +401,8 @@ def cut_picture(toks, limit, header):
     k = 0
     while k < len(toks):
         kind, data = toks[k]
-        if len(cur) + len(data) + reserve(k + 1) <= limit:
+        room = tight[1] if tight is not None and len(chunks) == tight[0] else limit
+        if len(cur) + len(data) + reserve(k + 1) <= room:
             cur += data
             fresh = False
             k += 1
@@ -407,6 +419,9 @@ def cut_picture(toks, limit, header):
 
 
 def cut_to_count(toks, header, wanted):
+    """The greedy cut with the largest limit that gives `wanted` chunks; when
+    the counts step over it, one chunk cut shorter moves the later break
+    points and so fills the gap."""
     if wanted is None:
         return cut_picture(toks, MAX_CHUNK, header), MAX_CHUNK
     counts = []
@@ -420,6 +435,15 @@ def cut_to_count(toks, header, wanted):
             return chunks, limit
         if len(chunks) > wanted:
             break
+        if len(chunks) == wanted - 1:
+            for i, chunk in enumerate(chunks):
+                for room in range(len(chunk) - 1, len(chunk) - 12, -1):
+                    try:
+                        trial = cut_picture(toks, limit, header, (i, room))
+                    except CutError:
+                        break
+                    if len(trial) == wanted:
+                        return trial, limit
     raise CutError(f"cannot cut into {wanted} chunks (limits from 75 gave {counts})")
 
 

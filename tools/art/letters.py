@@ -1,139 +1,146 @@
 #!/usr/bin/env python3
-"""Drafting aid for the "zenth" logos of the picture sources.
+"""Painter for the "zenth" logos of ZENTHAPP's picture sources.
 
-The letters are drawn by hand below as pixel masks ('#' a pixel of the
-letter), one set per size. The painter lays them out and colours every
-pixel from the picture's ramp by where it sits: its height in the logo and
-whether it is on a top, bottom or right edge or inside. Empty pixels below
-and right of a letter get a dark-grey drop shadow, which the shade layer
-turns into a soft light shade. The result is written as the `pixels` block
-(and the `shade` block) marked "drafted" in a .pic file; everything else in
-the file (texts, tags, ornaments) is drawn by hand and left alone.
+Each logo has its own lettering, drawn by hand below as pixel masks at
+half-block resolution ('#' a pixel of the letter; one text row is one pixel
+row, two pixel rows make one screen row). The painter places the letters,
+colours every pixel from the logo's light model (one light from the upper
+left: a highlight on top and left edges, the fill along a ramp that follows
+the height in the letter, the darker variant on bottom and right edges),
+drops a shadow one column right and one pixel down, joined to the letters,
+and settles each cell so that one of its two pixels is a background colour
+(k..w) or both are the same. The shade layer softens the steps of the ramp
+and the shadow with the shade characters.
+
+The result replaces the `pixels N # drafted` and `shade N # drafted` blocks
+of a .pic file; everything else in it (texts, tags, ornaments, rules) is
+drawn by hand and left alone.
 
   letters.py STYLE [--into FILE.pic]     STYLE: title menu info form
+  letters.py --check                     every .pic holds what its style draws
 """
 import argparse
+import os
 import re
 import sys
 
 LETTERS = "kbgcrmywKBGCRMYW"
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCREENS = os.path.join(HERE, "..", "..", "zenthapp", "screens")
 
 
-def bright(c):
+def light(c):
     return LETTERS.index(c) >= 8
 
 
-# ------------------------------------------------------------------ masks
-# Large set: x-height 11 pixels, ascenders 4 more; bars 3 pixels, stems 4.
-LARGE = {
+def mask(text):
+    return [r for r in text.strip("\n").split("\n")]
+
+
+# ------------------------------------------------------------------ title
+# Wide round letters for the title: x-height 10 pixels, stems 3 columns,
+# bars 2 pixels, the ascenders of t and h 4 pixels higher. Curves are cut
+# pixel by pixel; the e's counter is one full screen row.
+TITLE = {
     "z": """
 .#############
 ##############
-##############
-........######
-......######..
-....######....
-..######......
-######........
-##############
+.........####.
+.......#####..
+.....#####....
+...#####......
+..####........
+.####.........
 ##############
 #############.
 """,
     "e": """
-..##########..
+...########...
 .############.
 ####......####
-####......####
+###........###
 ##############
 ##############
-####..........
-####..........
-#####......###
-.#############
-..###########.
+###...........
+####.......##.
+.############.
+...#########..
 """,
     "n": """
-###########...
+###.#######...
 #############.
-##############
-####.....#####
-####......####
-####......####
-####......####
-####......####
-####......####
-####......####
-####......####
+#####.....####
+####.......###
+###........###
+###........###
+###........###
+###........###
+###........###
+###........###
 """,
     "t": """
-..###......
-..####.....
-..####.....
-..####.....
-.##########
-###########
-###########
-..####.....
-..####.....
-..####.....
-..####.....
-..####.....
-..####.....
-..#########
-...########
+..###.....
+..###.....
+..###.....
+..###.....
+##########
+##########
+..###.....
+..###.....
+..###.....
+..###.....
+..###.....
+..####..##
+...#######
+.....####.
 """,
     "h": """
 ###...........
-####..........
-####..........
-####..........
-###########...
+###...........
+###...........
+###...........
+###.#######...
 #############.
-##############
-####.....#####
-####......####
-####......####
-####......####
-####......####
-####......####
-####......####
-####......####
+#####.....####
+####.......###
+###........###
+###........###
+###........###
+###........###
+###........###
+###........###
 """,
 }
 
-# Medium set: the same heights, stems and bars 3 pixels.
-MEDIUM = {
+# ------------------------------------------------------------------ menu
+# Squared letters for the menu heading, as if cut from a plate: 11 columns,
+# stems 3, bars 2, x-height 9, corners cut by one pixel.
+MENU = {
     "z": """
-.##########
 ###########
 ###########
-......#####
-....#####..
-...#####...
-.#####.....
-#####......
+.......###.
+.....####..
+...####....
+..###......
+###........
 ###########
 ###########
-##########.
 """,
     "e": """
-..#######..
 .#########.
-###.....###
+###########
 ###.....###
 ###########
 ###########
 ###........
-###........
-####.....##
-.##########
-..########.
+###.....###
+###########
+.#########.
 """,
     "n": """
-########...
 ##########.
 ###########
-###....####
 ###.....###
 ###.....###
 ###.....###
@@ -143,31 +150,29 @@ MEDIUM = {
 ###.....###
 """,
     "t": """
-..##.....
-..###....
-..###....
-..###....
-.########
-#########
-#########
-..###....
-..###....
-..###....
-..###....
-..###....
-..###....
-..#######
-...######
+###.....
+###.....
+###.....
+###.....
+###.....
+########
+########
+###.....
+###.....
+###.....
+###.....
+###.....
+########
+.#######
 """,
     "h": """
-##.........
 ###........
 ###........
 ###........
-########...
+###........
+###........
 ##########.
 ###########
-###....####
 ###.....###
 ###.....###
 ###.....###
@@ -178,113 +183,109 @@ MEDIUM = {
 """,
 }
 
-
-# Narrow set for the information screen: x-height 11, ascenders 4 more;
-# stems 3, counters 3, so five letters fit between the name's two halves.
-NARROW = {
+# ------------------------------------------------------------------ info
+# Narrow chrome letters for the information screen: 8 columns, stems 2,
+# bars 2, a tall x-height of 10 pixels and ascenders of 4.
+INFO = {
     "z": """
-.########
-#########
-#########
-....#####
-...####..
-..####...
-.####....
-#####....
-#########
-#########
-########.
+########
+########
+.....##.
+....##..
+...##...
+..##....
+.##.....
+##......
+########
+########
 """,
     "e": """
-..#####..
-.#######.
-###...###
-###...###
-#########
-#########
-###......
-###......
-####...##
-.########
-..######.
+.######.
+########
+##....##
+##....##
+########
+########
+##......
+##....##
+########
+.######.
 """,
     "n": """
-#######..
-########.
-#########
-###...###
-###...###
-###...###
-###...###
-###...###
-###...###
-###...###
-###...###
+######..
+#######.
+##...###
+##....##
+##....##
+##....##
+##....##
+##....##
+##....##
+##....##
 """,
     "t": """
-..##....
-..###...
-..###...
-..###...
-.#######
-########
-########
-..###...
-..###...
-..###...
-..###...
-..###...
-..###...
-..######
-...#####
+.##.....
+.##.....
+.##.....
+.##.....
+######..
+######..
+.##.....
+.##.....
+.##.....
+.##.....
+.##.....
+.##...#.
+.######.
+..####..
 """,
     "h": """
-##.......
-###......
-###......
-###......
-#######..
-########.
-#########
-###...###
-###...###
-###...###
-###...###
-###...###
-###...###
-###...###
-###...###
+##......
+##......
+##......
+##......
+######..
+#######.
+##...###
+##....##
+##....##
+##....##
+##....##
+##....##
+##....##
+##....##
 """,
 }
 
-# Wide and low set for the form headers: 7 pixel rows, stems 3, bars 2,
-# counters 5. The e and n lift their left stems one pixel higher: the green
-# tips on the header's row.
-WIDE = {
+# ------------------------------------------------------------------ form
+# Compact face for the form headers: x-height 6 pixels (one pixel bar, the
+# e's counter a full screen row), stems 3, the ascenders of t and h one
+# pixel; the e and n lift a light green nib from their left stems into the
+# header row.
+FORM = {
     "z": """
-###########
 ###########
 ......####.
 ....####...
 ..####.....
-###########
+.####......
 ###########
 """,
     "e": """
+###
 ###
 .#########.
 ###.....###
 ###.....###
 ###########
 ###........
-###.....###
-.#########.
+.##########
 """,
     "n": """
 ###
-#########..
-###########
-###.....###
+###
+##########.
+####....###
 ###.....###
 ###.....###
 ###.....###
@@ -292,9 +293,9 @@ WIDE = {
 """,
     "t": """
 ..###....
-..###....
 #########
-.########
+..###....
+..###....
 ..###....
 ..###..##
 ...######
@@ -302,8 +303,8 @@ WIDE = {
     "h": """
 ###........
 ###........
-#########..
-###########
+###.######.
+####....###
 ###.....###
 ###.....###
 ###.....###
@@ -311,241 +312,285 @@ WIDE = {
 }
 
 
-def mask(text):
-    return [r for r in text.strip("\n").split("\n")]
+# ---------------------------------------------------------------- painter
 
+class Logo:
+    """A picture of width x height pixels: letters, their shadow, and what
+    each pixel is (for the light model)."""
 
-def layout(font, word, width, height, places):
-    """places: (x, y) of each letter's top-left pixel. Returns a grid of
-    letter indices (None where empty)."""
-    grid = [[None] * width for _ in range(height)]
-    for n, (ch, (x0, y0)) in enumerate(zip(word, places)):
-        for dy, row in enumerate(mask(font[ch])):
-            for dx, p in enumerate(row):
-                if p == "#" and 0 <= y0 + dy < height and 0 <= x0 + dx < width:
-                    grid[y0 + dy][x0 + dx] = n
-    return grid
+    def __init__(self, width, height):
+        self.w, self.h = width, height
+        self.letter = {}   # (x, y) -> letter index
+        self.base = {}     # letter index -> (top y of its x-height, bottom y)
+        self.px = {}       # (x, y) -> colour letter
+        self.kind = {}     # (x, y) -> 'letter' or 'shadow' or 'extra'
 
+    def place(self, font, word, xs, baseline, xheight, slant=0):
+        for n, (ch, x0) in enumerate(zip(word, xs)):
+            rows = mask(font[ch])
+            y0 = baseline - len(rows) + 1
+            for dy, row in enumerate(rows):
+                y = y0 + dy
+                shift = (baseline - y) // slant if slant else 0
+                for dx, p in enumerate(row):
+                    if p == "#":
+                        x = x0 + dx + shift
+                        if 0 <= x < self.w and 0 <= y < self.h:
+                            self.letter[(x, y)] = n
+            self.base[n] = (baseline - xheight + 1, baseline)
 
-def paint(grid, colour, shadow="K"):
-    """colour(x, y, edge) names a letter pixel's colour; edge is 'top',
-    'bottom', 'right', 'left' or '' inside. A drop shadow one pixel down and
-    right of the letters is drawn in `shadow`. Afterwards a cell holding two
-    bright colours is settled: a shadow pixel gives way, else the lower
-    pixel falls back to its dark variant."""
-    h, w = len(grid), len(grid[0])
+    def inside(self, x, y):
+        return (x, y) in self.letter
 
-    def at(x, y):
-        return 0 <= x < w and 0 <= y < h and grid[y][x] is not None
+    def edges(self, x, y):
+        n = self.letter[(x, y)]
+        return {
+            "outer_left": not any(self.letter.get((u, y)) == n for u in range(x)),
+            "top": not self.inside(x, y - 1),
+            "bottom": not self.inside(x, y + 1),
+            "left": not self.inside(x - 1, y),
+            "right": not self.inside(x + 1, y),
+        }
 
-    out = [["."] * w for _ in range(h)]
-    is_shadow = [[False] * w for _ in range(h)]
-    for y in range(h):
-        for x in range(w):
-            if at(x, y):
-                edge = ("top" if not at(x, y - 1)
-                        else "bottom" if not at(x, y + 1)
-                        else "right" if not at(x + 1, y)
-                        else "left" if not at(x - 1, y) else "")
-                out[y][x] = colour(x, y, edge)
-            elif shadow and at(x - 1, y - 1) and not at(x, y - 1):
-                c = shadow(y) if callable(shadow) else shadow
-                if c:  # None: no shadow on this pixel row
-                    out[y][x] = c
-                    is_shadow[y][x] = True
-    for y in range(0, h - 1, 2):
-        for x in range(w):
-            t, b = out[y][x], out[y + 1][x]
-            if is_shadow[y][x] and at(x, y + 1):
-                out[y][x], is_shadow[y][x] = ".", False
-            elif is_shadow[y + 1][x] and at(x, y):
-                out[y + 1][x], is_shadow[y + 1][x] = ".", False
-            t, b = out[y][x], out[y + 1][x]
-            if "." in (t, b) or t == b or not (bright(t) and bright(b)):
+    def paint(self, fill, shadow, dx=1, dy=1, inner=True):
+        """inner=False keeps the shadow out of the letters' own boxes: it
+        falls only beside and below them, never into a counter."""
+        box = {}
+        for (x, y), n in self.letter.items():
+            x0, y0, x1, y1 = box.get(n, (x, y, x, y))
+            box[n] = (min(x0, x), min(y0, y), max(x1, x), max(y1, y))
+        for (x, y), n in self.letter.items():
+            self.px[(x, y)] = fill(x, y, self.edges(x, y), n)
+            self.kind[(x, y)] = "letter"
+        for (x, y), n in list(self.letter.items()):
+            s = (x + dx, y + dy)
+            x0, y0, x1, y1 = box[n]
+            if not inner and x0 <= s[0] <= x1 and y0 <= s[1] <= y1:
                 continue
-            if is_shadow[y + 1][x]:
-                out[y + 1][x] = "."
-            elif is_shadow[y][x]:
-                out[y][x] = "."
-            else:
-                out[y + 1][x] = LETTERS[LETTERS.index(b) - 8]
-    return ["".join(r).rstrip(".") for r in out], is_shadow
+            if s not in self.letter and s[0] < self.w and s[1] < self.h:
+                c = shadow(*s)
+                if c:
+                    self.px[s] = c
+                    self.kind[s] = "shadow"
+
+    def settle(self, darker):
+        """Makes every cell printable: where both pixels are light colours
+        of different kinds, a shadow pixel gives way to black, otherwise the
+        lower pixel takes its darker variant."""
+        for cy in range(0, self.h, 2):
+            for x in range(self.w):
+                t, b = self.px.get((x, cy)), self.px.get((x, cy + 1))
+                if t and b and t != b and light(t) and light(b):
+                    if self.kind.get((x, cy + 1)) == "shadow":
+                        del self.px[(x, cy + 1)]
+                    elif self.kind.get((x, cy)) == "shadow":
+                        del self.px[(x, cy)]
+                    else:
+                        self.px[(x, cy + 1)] = darker[b]
+
+    def rows(self):
+        out = []
+        for y in range(self.h):
+            out.append("".join(self.px.get((x, y), ".") for x in range(self.w)).rstrip("."))
+        return out
+
+    def shades(self, rule):
+        """rule(x, cell row, top pixel, bottom pixel, kinds) -> '1'..'6' or
+        None, for each cell that holds a pixel."""
+        out = []
+        for cy in range(0, self.h, 2):
+            line = []
+            for x in range(self.w):
+                t, b = self.px.get((x, cy)), self.px.get((x, cy + 1))
+                mark = None
+                if t or b:
+                    mark = rule(x, cy // 2, t, b, (self.kind.get((x, cy)), self.kind.get((x, cy + 1))))
+                line.append(mark or ".")
+            out.append("".join(line).rstrip("."))
+        while out and not out[-1]:
+            out.pop()
+        return out
 
 
-def shade_layer(rows, is_shadow, extra=None):
-    """'1' on cells that hold only shadow (a soft edge); extra(top, bottom)
-    may name a shade for other cells (gradients)."""
-    out = []
-    for y in range(0, len(rows), 2):
-        line = ""
-        for x in range(80):
-            t = rows[y][x] if x < len(rows[y]) else "."
-            b = rows[y + 1][x] if x < len(rows[y + 1]) else "."
-            st = x < len(is_shadow[y]) and is_shadow[y][x]
-            sb = x < len(is_shadow[y + 1]) and is_shadow[y + 1][x]
-            if (st or t == ".") and (sb or b == ".") and (st or sb):
-                line += "1"
-            elif extra and extra(t, b):
-                line += extra(t, b)
-            else:
-                line += "."
-        out.append(line.rstrip("."))
-    return out
-
-
-# ------------------------------------------------------------------ styles
-
-def flat(grid, x, y):
-    """A pixel inside a bottom edge at least 3 pixels long (not a step of a
-    diagonal): such edges get the glow."""
-    h, w = len(grid), len(grid[0])
-    return all(grid[y][i] is not None and (y + 1 >= h or grid[y + 1][i] is None)
-               for i in range(x - 1, x + 2) if 0 <= i < w)
+def shadow_shade(colour):
+    """A cell of the shadow alone shows as a light shade of its colour, so
+    the shadow reads as soft; one shared with a letter stays solid."""
+    def rule(x, row, t, b, kinds):
+        ks = {k for k in kinds if k}
+        if ks == {"shadow"} and (t or b) == colour:
+            return "1"
+        return None
+    return rule
 
 
 def title():
-    # 80 x 16 over rows 5-12: x-height from pixel row 4, shadow on row 15.
-    xs = [0, 17, 34, 51, 65]
-    places = [(x, 0 if ch in "th" else 4) for x, ch in zip(xs, "zenth")]
-    grid = layout(LARGE, "zenth", 80, 16, places)
+    # 80 x 16 over rows 5-12, in chrome: above the horizon light green with
+    # a light grey sheen on the top edges and green on the right, a green
+    # and blue horizon on screen row 9, light magenta below it darkening to
+    # blue on the bottom and right edges; a blue shadow.
+    lg = Logo(80, 16)
+    lg.place(TITLE, "zenth", [2, 18, 34, 50, 63], baseline=13, xheight=10)
 
-    def colour(x, y, edge):
-        if y <= 8:
-            if edge == "top":
+    def fill(x, y, e, n):
+        if y <= 7:
+            if e["top"] and y <= 4:
                 return "w"
-            if edge in ("right", "bottom"):
+            if e["right"] or (e["bottom"] and y >= 6):
                 return "g"
-            return "G" if y <= 6 else "g"
-        if edge == "bottom" and not flat(grid, x, y):
+            return "G"
+        if y == 8:
+            return "g"
+        if y == 9:
             return "b"
-        if edge == "bottom":
-            return "M"
-        return "b"
-    # the shadow in the dark variant of each part, dithered: a soft edge
-    rows, sh = paint(grid, colour, shadow=lambda y: "g" if y <= 8 else "b")
-
-    def grad(t, b):
-        return "2" if (t, b) == ("g", "b") else None
-    return rows, shade_layer(rows, sh, grad)
+        return "M"
+    lg.paint(fill, lambda x, y: "b")
+    lg.settle({"M": "b", "G": "g", "w": "w"})
+    return lg.rows(), lg.shades(lambda *a: None)
 
 
 def menu():
-    # 65 x 16 over rows 4-11 from column 9: green rim, brown, cyan below
-    # with a light magenta glow; the shadow stays off column 74.
-    xs = [8, 22, 36, 49, 60]
-    places = [(x, 0 if ch in "th" else 4) for x, ch in zip(xs, "zenth")]
-    grid = layout(MEDIUM, "zenth", 80, 16, places)
+    # 65 x 16 over rows 4-11 from column 9. Squared letters lit from the
+    # upper left: a green top edge, cyan with light magenta down the lit
+    # left edges, a shaded step (cyan dots on brown) into the brown of the
+    # lower half; dark grey shadow.
+    lg = Logo(65, 16)
+    lg.place(MENU, "zenth", [2, 15, 28, 41, 51], baseline=13, xheight=9)
 
-    def colour(x, y, edge):
-        if y <= 8:
-            if edge == "top":
+    def fill(x, y, e, n):
+        if y <= 7:
+            if e["top"] and e["left"]:
+                return "w"  # the glint on each corner the light meets first
+            if e["top"]:
                 return "g"
-            return "y"
-        if edge == "bottom" and flat(grid, x, y):
-            return "M"
-        return "c"
-    rows, sh = paint(grid, colour, shadow=lambda y: "K")
+            run = any(lg.inside(x, y + d) and lg.edges(x, y + d)["outer_left"] for d in (-1, 1))
+            if e["outer_left"] and run:
+                return "M"
+            return "c"
+        if y == 8:
+            return "c"
+        return "y"
+    lg.paint(fill, lambda x, y: "K")
+    lg.settle({"M": "c", "K": "K"})
 
-    def grad(t, b):
-        return "1" if (t, b) == ("y", "c") else None
-    return rows, shade_layer(rows, sh, grad)
+    def rule(x, row, t, b, kinds):
+        if t == "c" and b == "y":
+            return "2"  # cyan dots on the brown
+        return None
+    rows = ["." * 8 + r if r else r for r in lg.rows()]
+    shade = ["." * 8 + r if r else r for r in lg.shades(rule)]
+    return rows, shade
 
 
 def info():
-    # 80 x 16 over rows 1-8: chrome letters, light grey above and magenta
-    # below a yellow horizon on pixel row 8, a light green reflection. The
-    # z's top bar ends in a blade to the left over the name's first half;
-    # everything below pixel row 11 stays within columns 16-67.
-    font = dict(NARROW)
-    font["z"] = "\n".join(
-        ["....########", ".###########", "############"]
-        + ["..." + r for r in mask(NARROW["z"])[3:]])
-    xs = [12, 26, 37, 48, 58]
-    places = [(x, 0 if ch in "th" else 4) for x, ch in zip(xs, "zenth")]
-    grid = layout(font, "zenth", 80, 16, places)
+    # 80 x 16 over rows 1-8, letters in columns 18-66. Chrome: white top
+    # and left edges over light grey, a yellow horizon on screen row 5,
+    # magenta below with a light green reflection line; a magenta shadow,
+    # solid beside the chrome and a light shade below the horizon.
+    lg = Logo(80, 16)
+    lg.place(INFO, "zenth", [17, 27, 37, 48, 57], baseline=13, xheight=10)
 
-    def colour(x, y, edge):
-        if y <= 6:
-            if edge == "top" or (edge == "left" and y <= 5):
+    def fill(x, y, e, n):
+        if y <= 7:
+            if e["top"] or (e["left"] and y <= 5):
                 return "W"
             return "w"
-        if y == 7:
-            return "m"
         if y == 8:
-            return "m" if edge == "right" else "Y"
+            return "Y"
         if y == 12:
-            return "m" if edge == "right" else "G"
+            return "G"
         return "m"
-    # the shadow falls on the chrome only: below the horizon the streak
-    # and the reflection carry the depth
-    rows, sh = paint(grid, colour, shadow=lambda y: "K" if y <= 8 or y >= 14 else None)
+    lg.paint(fill, lambda x, y: "m", inner=False)
+    # below the horizon a shadow pixel that shares its cell with a stroke
+    # would merge with the magenta: it gives way there
+    for (x, y), k in list(lg.kind.items()):
+        if k == "shadow" and y >= 9 and lg.inside(x, y ^ 1):
+            del lg.px[(x, y)], lg.kind[(x, y)]
+    lg.settle({"W": "w", "G": "m", "Y": "m"})
 
-    def grad(t, b):
-        return "1" if (t, b) == ("w", "m") else None
-    return rows, shade_layer(rows, sh, grad)
+    def rule(x, row, t, b, kinds):
+        # below the horizon a cell of shadow alone is a light shade
+        ks = {k for k in kinds if k}
+        if row >= 5 and ks == {"shadow"}:
+            return "1"
+        return None
+    return lg.rows(), lg.shades(rule)
 
 
 def form():
-    # 80 x 10 over rows 1-5 of both forms: metal letters on pixel rows 2-8
-    # (white top, light grey, a dithered step into dark grey) standing on a
-    # magenta rule on pixel row 9 that fades out at both ends; only the tips
-    # of the e and n reach into the header's row.
-    xs = [5, 18, 31, 44, 55]
-    places = [(x, 1 if ch in "en" else 2) for x, ch in zip(xs, "zenth")]
-    grid = layout(WIDE, "zenth", 80, 10, places)
+    # 80 x 10 over rows 1-5 of both forms; the pixel rows of row 1 hold only
+    # the nibs of the e and n. Metal: white top edges, light grey, dark grey
+    # on the right edges and the lower half, standing on a magenta rule
+    # that runs under the whole word; a dark grey shadow.
+    lg = Logo(80, 10)
+    lg.place(FORM, "zenth", [5, 18, 31, 45, 57], baseline=8, xheight=6)
 
-    def colour(x, y, edge):
-        if y == 1:
+    def fill(x, y, e, n):
+        if y <= 2 and n in (1, 2):
             return "G"
-        upright = (0 < x and y + 1 < len(grid) and grid[y + 1][x] is not None
-                   and grid[y + 1][x - 1] is None)
-        if y == 2 or (edge == "left" and upright and y <= 4):
+        if y <= 3:
             return "W"
-        if y <= 5 or (y == 6 and edge != "right"):
-            return "w"
-        return "K"
-    rows, sh = paint(grid, colour, shadow=lambda y: "K" if y <= 6 else None)
-    rule = "m.m.mm" + "m" * 64 + "mm.m..m..."
-    last = list(rows[9].ljust(80, "."))
+        return "w"
+    lg.paint(fill, lambda x, y: "K" if y <= 8 else None)
+    lg.settle({"W": "w", "K": "K", "G": "w"})
+    rule = "m.m.mm" + "m" * 64 + "mm.m..m"
     for x, c in enumerate(rule):
-        if last[x] == "." and c != ".":
-            last[x] = c
-    rows[9] = "".join(last).rstrip(".")
-
-    def grad(t, b):
-        return "2" if (t, b) == ("w", "K") else None
-    return rows, shade_layer(rows, sh, grad)
+        if c != "." and (x, 9) not in lg.px:
+            lg.px[(x, 9)] = c
+            lg.kind[(x, 9)] = "extra"
+    return lg.rows(), lg.shades(lambda *a: None)
 
 
 STYLES = {"title": title, "menu": menu, "info": info, "form": form}
+FILES = {"title": ["title.pic"], "menu": ["menu.pic"], "info": ["info.pic"],
+         "form": ["artist.pic", "courier.pic"]}
+
+BLOCK = r"(^{word} \d+ *# drafted\n)(.*?)(^end$)"
 
 
-def into(path, rows, shade=None):
-    text = open(path, encoding="utf-8").read()
-    pat = re.compile(r"(^pixels \d+ *# drafted\n)(.*?)(^end$)", re.S | re.M)
+def fill_in(text, rows, shade):
+    pat = re.compile(BLOCK.format(word="pixels"), re.S | re.M)
     if not pat.search(text):
-        raise SystemExit(f"{path}: no 'pixels N # drafted' block")
+        raise SystemExit("no 'pixels N # drafted' block")
     text = pat.sub(lambda mo: mo.group(1) + "".join(r + "\n" for r in rows) + mo.group(3), text, count=1)
-    if shade is not None:
-        spat = re.compile(r"(^shade \d+ *# drafted\n)(.*?)(^end$)", re.S | re.M)
-        text = spat.sub(lambda mo: mo.group(1) + "".join(r + "\n" for r in shade) + mo.group(3), text, count=1)
-    open(path, "w", encoding="utf-8").write(text)
+    spat = re.compile(BLOCK.format(word="shade"), re.S | re.M)
+    text = spat.sub(lambda mo: mo.group(1) + "".join(r + "\n" for r in shade) + mo.group(3), text, count=1)
+    return text
 
 
 def main(argv):
     ap = argparse.ArgumentParser()
-    ap.add_argument("style", choices=sorted(STYLES))
+    ap.add_argument("style", nargs="?", choices=sorted(STYLES))
     ap.add_argument("--into")
+    ap.add_argument("--check", action="store_true",
+                    help="fail when a .pic's drafted blocks differ from what the painter draws")
     args = ap.parse_args(argv)
+    if args.check:
+        stale = []
+        for style, files in FILES.items():
+            rows, shade = STYLES[style]()
+            for f in files:
+                path = os.path.join(SCREENS, f)
+                text = open(path, encoding="utf-8").read()
+                if fill_in(text, rows, shade) != text:
+                    stale.append(f)
+        if stale:
+            print("drafted blocks differ from tools/art/letters.py:", ", ".join(stale))
+            return 1
+        print("drafted blocks are current")
+        return 0
+    if not args.style:
+        ap.error("a style or --check")
     rows, shade = STYLES[args.style]()
-    if args.into:
-        into(args.into, rows, shade)
-    else:
+    targets = [args.into] if args.into else []
+    for path in targets:
+        text = open(path, encoding="utf-8").read()
+        open(path, "w", encoding="utf-8").write(fill_in(text, rows, shade))
+    if not targets:
         print("\n".join(rows))
-        if shade:
-            print("--")
-            print("\n".join(shade))
+        print("--")
+        print("\n".join(shade))
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))

@@ -92,6 +92,35 @@ class Cutting(unittest.TestCase):
         self.assertEqual(body, b"\x1b[1;1H\x1b[1;32m\xdf\x1b[44m\xdf \x1b[40m\xdc\x1b[0m")
 
 
+    def test_shades_take_their_colours_either_way_round(self):
+        # cyan over brown: '2' puts cyan dots on brown, '5' brown dots on
+        # cyan; the reversed form needs a background colour on top.
+        for mark, want in (("2", b"\x1b[36;43m\xb1"), ("5", b"\x1b[33;46m\xb1")):
+            with self.subTest(mark=mark):
+                body = b"".join(cut(f"name kX\npixels 1\nc\ny\nend\nshade 1\n{mark}\nend\n"))
+                self.assertEqual(body, b"\x1b[1;1H" + want + b"\x1b[0m")
+        with self.assertRaisesRegex(ansicut.CutError, "reversed shade"):
+            cut("name kX\npixels 1\nG\nb\nend\nshade 1\n4\nend\n")
+
+    def test_every_count_between_the_limits_can_be_met(self):
+        # Six rows of 80: the greedy cuts at limits 75..25 give 18 and 20
+        # chunks but never 19 (nor 25); one shorter chunk fills each gap,
+        # and the rules still hold.
+        src = "name kX\nchunks {}\ntext 1\n" + ("t:" + "x" * 80 + "\n") * 6 + "end\n"
+        toks = ansicut.picture_tokens(ansicut.parse_picture(src.format(1), {}))
+        greedy = {len(ansicut.cut_picture(toks, limit, b"")) for limit in range(75, 24, -1)}
+        self.assertNotIn(19, greedy)
+        for wanted in (19, 25):
+            with self.subTest(wanted=wanted):
+                chunks = cut(src.format(wanted))
+                self.assertEqual(len(chunks), wanted)
+                self.assertTrue(all(len(c) <= 75 for c in chunks))
+                for prev, cur in zip(chunks, chunks[1:]):
+                    self.assertEqual(prev.endswith(b"\x1b[s"), cur.startswith(b"\x1b[u"))
+                self.assertEqual(b"".join(chunks).replace(b"\x1b[s", b"").replace(b"\x1b[u", b""),
+                                 b"".join(d for _, d in toks))
+
+
 class Refusals(unittest.TestCase):
     CASES = [
         ("name kX\npixels 1\nG\nY\nend\n", "one of a cell's two colours must be a background"),

@@ -1,5 +1,7 @@
 // The screen scripts: the cutting rules every chunk must keep, and what the
 // console driver draws from them.
+#include "zenthapp/screens/screens.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,13 +13,12 @@
 
 #include "platform/ansi_driver.h"
 #include "platform/text_screen.h"
-#include "zenthapp/screens/screens.h"
 
 namespace zenth::screens {
 namespace {
 
 constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kMagenta = 5, kLightGrey = 7, kDarkGrey = 8,
-              kLightGreen = 10, kLightMagenta = 13, kWhite = 15;
+              kYellow = 14, kLightGreen = 10, kLightMagenta = 13, kWhite = 15;
 
 // One escape sequence or one glyph of a chunk.
 struct Piece {
@@ -124,7 +125,8 @@ const ScriptCase kScripts[] = {
 void PrintTo(const ScriptCase& sc, std::ostream* os) { *os << sc.name; }
 
 // The full-screen pictures and the free-text page: everything but the prompt.
-const ScriptCase kPictures[] = {kScripts[0], kScripts[2], kScripts[3], kScripts[4], kScripts[5], kScripts[6]};
+const ScriptCase kPictures[] = {kScripts[0], kScripts[2], kScripts[3],
+                                kScripts[4], kScripts[5], kScripts[6]};
 
 class CuttingRules : public testing::TestWithParam<ScriptCase> {};
 class PictureRules : public testing::TestWithParam<ScriptCase> {};
@@ -218,7 +220,8 @@ TEST_P(PictureRules, DrawsRowByRowWithoutRedundantOutput) {
       if (!p.escape) {
         const uint8_t attr = con.driver.attr();
         EXPECT_FALSE(p.glyph == ' ' && pc::AttrBg(attr) == kBlack)
-            << "blank printed at row " << con.screen.cursor.row << " column " << con.screen.cursor.col;
+            << "blank printed at row " << con.screen.cursor.row << " column "
+            << con.screen.cursor.col;
         con.driver.Put(p.glyph);
         continue;
       }
@@ -246,9 +249,13 @@ TEST_P(PictureRules, DrawsRowByRowWithoutRedundantOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScripts, CuttingRules, testing::ValuesIn(kScripts),
-                         [](const testing::TestParamInfo<ScriptCase>& p) { return std::string(p.param.name); });
+                         [](const testing::TestParamInfo<ScriptCase>& p) {
+                           return std::string(p.param.name);
+                         });
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureRules, testing::ValuesIn(kPictures),
-                         [](const testing::TestParamInfo<ScriptCase>& p) { return std::string(p.param.name); });
+                         [](const testing::TestParamInfo<ScriptCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // ------------------------------------------------------------ title
 
@@ -262,8 +269,9 @@ TEST(TitleScreen, TitleLineOnRow14InItsColours) {
   con.Print(kTitle, 1);
   EXPECT_EQ(con.Text(14, 1, 80),
             "   z e n t h  :  a p p l i c a t i o n  :  g e n e r a t o r  :  v e r 1 . 0    ");
-  const ColourRun runs[] = {{4, 12, kLightGreen}, {15, 15, kMagenta}, {18, 38, kLightMagenta}, {41, 41, kMagenta},
-                      {44, 60, kLightMagenta}, {63, 63, kMagenta}, {66, 76, kMagenta}};
+  const ColourRun runs[] = {{4, 12, kLightGreen}, {15, 15, kMagenta},      {18, 38, kLightMagenta},
+                            {41, 41, kMagenta},   {44, 60, kLightMagenta}, {63, 63, kMagenta},
+                            {66, 76, kMagenta}};
   for (const ColourRun& r : runs)
     for (int c = r.first; c <= r.last; ++c)
       if (con.Text(14, c, 1) != " ") {
@@ -356,6 +364,163 @@ TEST(InfoScreen, InstructionsWithTheSettings) {
   EXPECT_EQ(con.screen.cursor.col, 1);
 }
 
+// ------------------------------------------------------------ places and colours
+
+// Where a picture may draw: rows first..last, columns from..to.
+struct Area {
+  int row0, row1, col0, col1;
+};
+
+bool InAreas(const std::vector<Area>& areas, int row, int col) {
+  return std::any_of(areas.begin(), areas.end(), [&](const Area& a) {
+    return row >= a.row0 && row <= a.row1 && col >= a.col0 && col <= a.col1;
+  });
+}
+
+// The colours a cell shows: the background of a blank, the foreground of a
+// full block, both of a half block or a shade, the foreground of any other
+// glyph (and its background unless black).
+std::set<int> Shown(const pc::Cell& cell) {
+  const int fg = pc::AttrFg(cell.attr), bg = pc::AttrBg(cell.attr);
+  switch (cell.ch) {
+    case ' ':
+    case 0: return {bg};
+    case 0xDB: return {fg};
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF: return {fg, bg};
+    default: return bg == kBlack ? std::set<int>{fg} : std::set<int>{fg, bg};
+  }
+}
+
+struct PlaceCase {
+  const char* name;
+  const ScreenScript* script;
+  std::vector<Area> areas;  // everything the picture draws lies in these
+  Area logo;                // the logo, whose colours are fixed
+  std::set<int> colours;    // the colours the logo shows (besides black)
+};
+
+const int kCyan = 3, kBrown = 6;
+
+const PlaceCase kPlaces[] = {
+    {"title",
+     &kTitle,
+     {{5, 12, 1, 80}, {14, 14, 1, 80}},
+     {5, 12, 1, 80},
+     {kBlue, kGreen, kLightGrey, kLightGreen, kLightMagenta}},
+    {"menu",
+     &kMenu,
+     {{4, 17, 9, 73}, {19, 19, 9, 73}},
+     {4, 11, 9, 73},
+     {kGreen, kBrown, kCyan, kLightMagenta, kDarkGrey, kLightGrey}},
+    {"info",
+     &kInfo,
+     {{1, 1, 33, 68}, {2, 8, 13, 68}, {6, 7, 1, 80}, {9, 18, 1, 80}},
+     {1, 8, 13, 68},
+     {kWhite, kLightGrey, kMagenta, kLightGreen, kYellow}},
+    {"artist",
+     &kArtistPage,
+     {{1, 22, 1, 80}},
+     {2, 5, 1, 80},
+     {kLightGrey, kWhite, kDarkGrey, kLightGreen, kMagenta}},
+    {"courier",
+     &kCourierPage,
+     {{1, 22, 1, 80}},
+     {2, 5, 1, 80},
+     {kLightGrey, kWhite, kDarkGrey, kLightGreen, kMagenta}},
+};
+
+void PrintTo(const PlaceCase& pc_, std::ostream* os) { *os << pc_.name; }
+
+class PicturePlaces : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PicturePlaces, CellsStayInTheirRowsAndColumns) {
+  const PlaceCase& p = GetParam();
+  Console con;
+  con.Print(*p.script);
+  for (int row = 1; row <= pc::kTextRows; ++row)
+    for (int c = 1; c <= pc::kTextCols; ++c)
+      if (!con.Empty(row, c)) {
+        EXPECT_TRUE(InAreas(p.areas, row, c)) << "row " << row << " column " << c;
+      }
+}
+
+TEST_P(PicturePlaces, LogoShowsExactlyItsColours) {
+  const PlaceCase& p = GetParam();
+  Console con;
+  con.Print(*p.script);
+  std::set<int> seen;
+  const Area& a = p.logo;
+  for (int row = a.row0; row <= a.row1; ++row)
+    for (int c = a.col0; c <= a.col1; ++c) {
+      if (p.script == &kInfo && row == 7 && (c <= 15 || c >= 68)) continue;  // the name beside it
+      for (int colour : Shown(con.screen.At(row, c))) {
+        EXPECT_TRUE(colour == kBlack || p.colours.count(colour))
+            << "colour " << colour << " at " << row << "," << c;
+        seen.insert(colour);
+      }
+    }
+  for (int colour : p.colours)
+    EXPECT_TRUE(seen.count(colour)) << "colour " << colour << " not used";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PicturePlaces, testing::ValuesIn(kPlaces),
+                         [](const testing::TestParamInfo<PlaceCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// Cells of one look somewhere in a rectangle: glyph (0 for any shade),
+// foreground and background.
+bool Has(const Console& con, const Area& a, int glyph, int fg, int bg) {
+  for (int row = a.row0; row <= a.row1; ++row)
+    for (int c = a.col0; c <= a.col1; ++c) {
+      const pc::Cell& cell = con.screen.At(row, c);
+      const bool shade = cell.ch >= 0xB0 && cell.ch <= 0xB2;
+      if ((glyph == 0 ? shade : cell.ch == glyph || glyph < 0) && pc::AttrFg(cell.attr) == fg &&
+          pc::AttrBg(cell.attr) == bg)
+        return true;
+    }
+  return false;
+}
+
+TEST(MenuPicture, ShadesAreCyanOnBrownAndLightMagentaSitsOnCyan) {
+  Console con;
+  con.Print(kMenu, 1);
+  const Area logo{4, 11, 9, 73};
+  EXPECT_TRUE(Has(con, logo, 0, kCyan, kBrown));
+  EXPECT_FALSE(Has(con, logo, 0, kBrown, kCyan));
+  EXPECT_TRUE(Has(con, logo, -1, kLightMagenta, kCyan));
+}
+
+TEST(InfoScreen, YellowOnMagentaInRowFiveAndTheBandAcrossRowSix) {
+  Console con;
+  con.Print(kInfo, 2);
+  EXPECT_TRUE(Has(con, {5, 5, 13, 68}, -1, kYellow, kMagenta));
+  for (int c : {1, 2, 79, 80}) {
+    const pc::Cell& cell = con.screen.At(6, c);
+    EXPECT_TRUE(cell.ch >= 0xB0 && cell.ch <= 0xB2) << c;
+    EXPECT_EQ(pc::AttrFg(cell.attr), kMagenta) << c;
+  }
+}
+
+TEST(FormPages, LogoHasLightGreenBelowItsTipsAndCellsOnMagenta) {
+  Console con;
+  con.Print(kArtistPage);
+  // The header row's light green tips continue into the logo below them.
+  for (int c : {19, 20, 21, 32, 33, 34})
+    EXPECT_TRUE(Shown(con.screen.At(2, c)).count(kLightGreen)) << c;
+  int on_magenta = 0;
+  for (int row = 2; row <= 5; ++row)
+    for (int c = 1; c <= 80; ++c)
+      on_magenta += con.Bg(row, c) == kMagenta && con.Fg(row, c) != kMagenta;
+  EXPECT_GT(on_magenta, 0);
+}
+
 // ------------------------------------------------------------ forms
 
 struct Label {
@@ -414,8 +579,10 @@ struct FormCase {
 };
 
 const FormCase kForms[] = {
-    {"artist", &kArtistPage, "artist application generator", 53, kArtistLabels, std::size(kArtistLabels)},
-    {"courier", &kCourierPage, "courier application generator", 52, kCourierLabels, std::size(kCourierLabels)},
+    {"artist", &kArtistPage, "artist application generator", 53, kArtistLabels,
+     std::size(kArtistLabels)},
+    {"courier", &kCourierPage, "courier application generator", 52, kCourierLabels,
+     std::size(kCourierLabels)},
 };
 
 void PrintTo(const FormCase& fc, std::ostream* os) { *os << fc.name; }
@@ -461,7 +628,8 @@ TEST_P(FormPage, LabelsByTheLabelRule) {
       const char ch = text[c - 1];
       if (ch == ' ') continue;
       int want = (ch == '(' || ch == ')' || ch == '/') ? kDarkGrey : kLightGrey;
-      if (bold != std::string::npos && c - 1 >= static_cast<int>(bold) && c - 1 < static_cast<int>(bold) + 7)
+      if (bold != std::string::npos && c - 1 >= static_cast<int>(bold) &&
+          c - 1 < static_cast<int>(bold) + 7)
         want = kWhite;
       EXPECT_EQ(con.Fg(l.row, c), want) << "column " << c;
     }
@@ -477,14 +645,17 @@ TEST_P(FormPage, LabelsByTheLabelRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, FormPage, testing::ValuesIn(kForms),
-                         [](const testing::TestParamInfo<FormCase>& p) { return std::string(p.param.name); });
+                         [](const testing::TestParamInfo<FormCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(FormPages, ShareTheirLogo) {
   Console artist, courier;
   artist.Print(kArtistPage);
   courier.Print(kCourierPage);
   for (int row = 2; row <= 5; ++row)
-    for (int c = 1; c <= 80; ++c) EXPECT_EQ(artist.screen.At(row, c), courier.screen.At(row, c)) << row << "," << c;
+    for (int c = 1; c <= 80; ++c)
+      EXPECT_EQ(artist.screen.At(row, c), courier.screen.At(row, c)) << row << "," << c;
   for (int c = 1; c <= 50; ++c) EXPECT_EQ(artist.screen.At(1, c), courier.screen.At(1, c)) << c;
 }
 
@@ -500,7 +671,8 @@ TEST_P(FormPage, FreeTextPageCoversRows6To22AndKeepsTheHeader) {
   con.screen.cursor = {23, 2};
   con.Print(kFreeTextPage);
   for (int row = 1; row <= 5; ++row)
-    for (int c = 1; c <= 80; ++c) EXPECT_EQ(con.screen.At(row, c), first.At(row, c)) << row << "," << c;
+    for (int c = 1; c <= 80; ++c)
+      EXPECT_EQ(con.screen.At(row, c), first.At(row, c)) << row << "," << c;
   EXPECT_EQ(con.Text(23, 1, 1), "x");
 
   const char* request[3] = {
@@ -517,7 +689,8 @@ TEST_P(FormPage, FreeTextPageCoversRows6To22AndKeepsTheHeader) {
       if (want[c - 1] == ' ') {
         EXPECT_EQ(cell, (pc::Cell{0xDB, pc::MakeAttr(kBlack, kBlack)})) << row << "," << c;
       } else {
-        EXPECT_EQ(cell, (pc::Cell{static_cast<uint8_t>(want[c - 1]), pc::kNormalAttr})) << row << "," << c;
+        EXPECT_EQ(cell, (pc::Cell{static_cast<uint8_t>(want[c - 1]), pc::kNormalAttr}))
+            << row << "," << c;
       }
     }
   }
@@ -525,10 +698,12 @@ TEST_P(FormPage, FreeTextPageCoversRows6To22AndKeepsTheHeader) {
     EXPECT_EQ(con.screen.At(9, c), (pc::Cell{0xC4, pc::MakeAttr(kDarkGrey, 0)})) << c;
     for (int row = 10; row <= 19; ++row) {
       const uint8_t ch = c == 1 ? '[' : c == 80 ? ']' : '.';
-      EXPECT_EQ(con.screen.At(row, c), (pc::Cell{ch, pc::MakeAttr(kDarkGrey, 0)})) << row << "," << c;
+      EXPECT_EQ(con.screen.At(row, c), (pc::Cell{ch, pc::MakeAttr(kDarkGrey, 0)}))
+          << row << "," << c;
     }
     for (int row = 20; row <= 22; ++row)
-      EXPECT_EQ(con.screen.At(row, c), (pc::Cell{0xDB, pc::MakeAttr(kBlack, kBlack)})) << row << "," << c;
+      EXPECT_EQ(con.screen.At(row, c), (pc::Cell{0xDB, pc::MakeAttr(kBlack, kBlack)}))
+          << row << "," << c;
   }
   EXPECT_TRUE(kFreeTextPage.front().starts_with("\x1B[6;1H"));
 }
@@ -563,7 +738,7 @@ std::vector<Write> ExpectedPauseWrites() {
       ++i;
     }
   };
-  const int kLightBlue = 9, kLightRed = 12, kLightCyan = 11, kYellow = 14;
+  const int kLightBlue = 9, kLightRed = 12, kLightCyan = 11;
   w.push_back({37, '[', kMagenta, 0});
   pause(kBlue);
   put(43, ']', kMagenta);
@@ -581,7 +756,8 @@ std::vector<Write> ExpectedPauseWrites() {
   pause(kYellow);
   idle({45, 45, 45, 45, 45, 45, 45});
   pause(kWhite);
-  put(43, ']', kLightMagenta), put(38, '[', kLightMagenta), put(38, 'P', kWhite), put(37, '[', kLightMagenta);
+  put(43, ']', kLightMagenta), put(38, '[', kLightMagenta), put(38, 'P', kWhite),
+      put(37, '[', kLightMagenta);
   idle({35, 35, 35, 35, 35, 35, 34, 34});
   put(37, '[', kLightBlue), put(43, ']', kLightBlue);
   pause(kLightRed);
@@ -604,8 +780,8 @@ std::vector<Write> ExpectedPauseWrites() {
 struct PauseRun {
   Console con;
   std::vector<Write> writes;
-  int row = 0;            // the row all writes were on (-1 if several)
-  int saves_since = 0;    // save-cursor sequences since the last write
+  int row = 0;          // the row all writes were on (-1 if several)
+  int saves_since = 0;  // save-cursor sequences since the last write
   int total_saves = 0;
 
   explicit PauseRun(int start_row) {
@@ -622,7 +798,8 @@ struct PauseRun {
         if (tail == "\x1B[s") ++saves_since, ++total_saves;
         if (con.screen.generation != gen && b != '\n') {
           const pc::Cell& cell = con.screen.At(at.row, at.col);
-          writes.push_back({at.col, static_cast<char>(cell.ch), pc::AttrFg(cell.attr), saves_since});
+          writes.push_back(
+              {at.col, static_cast<char>(cell.ch), pc::AttrFg(cell.attr), saves_since});
           saves_since = 0;
           row = row == 0 || row == at.row ? at.row : -1;
         }
