@@ -15,7 +15,9 @@ namespace pc::term {
 void ScreenPainter::SetUp() {
   SetUpColours();
   set_shape_ = Cap("Ss");
-  reset_shape_ = Cap("Se");
+  // Shape 0 is the terminal's own default; Se of many descriptions sets a
+  // steady block instead.
+  if (set_shape_) reset_shape_ = tiparm(set_shape_, 0);
 }
 
 void ScreenPainter::SetUpColours() {
@@ -44,7 +46,7 @@ std::string ScreenPainter::LeaveSequence() const {
   std::string leave;
   for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
     if (const char* s = Cap(name)) leave += s;
-  if (set_shape_ && reset_shape_) leave += reset_shape_;
+  leave += reset_shape_;
   if (mode_ == ColourMode::kPalette)
     if (const char* s = Cap("oc")) leave += s;
   leave += "\r\n";
@@ -169,7 +171,7 @@ void ScreenPainter::HandleResize() {
 }
 
 void ScreenPainter::ResetShape() {
-  if (shape_changed_ && reset_shape_) WriteAll(out_fd_, reset_shape_);
+  if (shape_changed_ && !reset_shape_.empty()) WriteAll(out_fd_, reset_shape_);
 }
 
 void ScreenPainter::WriteLastRows(const termios* saved) {

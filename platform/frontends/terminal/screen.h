@@ -49,7 +49,7 @@ class ScreenPainter {
   std::array<short, 128> pair_of_{};
   int next_pair_ = 1;
   const char* set_shape_ = nullptr;  // DECSCUSR, if the terminal has it
-  const char* reset_shape_ = nullptr;
+  std::string reset_shape_;          // empty when the terminal has no DECSCUSR
 
   std::array<Cell, kTextRows * kTextCols> shown_{};
   bool shown_valid_ = false;

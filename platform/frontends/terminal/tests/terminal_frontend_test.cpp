@@ -263,6 +263,17 @@ TEST_F(TerminalFrontendTest, CursorShapeAndVisibilityFollowTheModel) {
   EXPECT_NE(pty.Output().find("\x1b[?25l"), std::string::npos);
 }
 
+// The terminal's own cursor shape comes back (0), not a steady block (2).
+TEST_F(TerminalFrontendTest, ShutdownGivesTheTerminalItsDefaultCursorShape) {
+  M().text.cursor.shape = CursorShape::kHalfBlock;
+  frontend->Present();
+  pty.Output();
+  frontend->Shutdown();
+  std::string out = pty.Output();
+  EXPECT_NE(out.find("\x1b[0 q"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos) << out;
+}
+
 TEST_F(TerminalFrontendTest, ShutdownGivesTheTerminalBackAndLeavesTheLastRows) {
   M().text.Put(1, 1, 'z', MakeAttr(13, 0));
   M().text.Put(2, 3, 'k', MakeAttr(8, 0));
