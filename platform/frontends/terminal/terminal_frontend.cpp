@@ -12,17 +12,20 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/frontends/terminal/curses_use.h"
 #include "platform/frontends/terminal/handles.h"
 #include "platform/frontends/terminal/input.h"
 #include "platform/frontends/terminal/screen.h"
 #include "platform/frontends/terminal/signals.h"
+#include "platform/frontends/terminal/terminal_type.h"
 
 namespace pc {
 namespace {
@@ -48,12 +51,21 @@ void UseUtf8Locale() {
 }
 
 // curses on the streams, as the terminal type (null: $TERM); null when the
-// terminal cannot show a screen.
-UniqueScreen OpenScreen(const char* type, FILE* out, FILE* in) {
+// terminal cannot show a screen. A type without a description here is shown
+// with an xterm-compatible one; note then says which, for the user.
+UniqueScreen OpenScreen(const char* type, FILE* out, FILE* in, std::string& note) {
   UniqueScreen screen(newterm(type, out, in));
-  // No terminal type, or one this machine has no description of: the
-  // plain ANSI terminal is what every terminal of today understands.
-  if (!screen && !type) screen.reset(newterm("ansi", out, in));
+  if (!screen) {
+    const char* name = type ? type : std::getenv("TERM");
+    for (const std::string& fallback : term::FallbackTypes(name, std::getenv("COLORTERM"))) {
+      screen.reset(newterm(fallback.c_str(), out, in));
+      if (!screen) continue;
+      note = (name && *name ? "Unknown TERM \"" + std::string(name) + "\""
+                            : std::string("TERM is not set")) +
+             ": the screen was drawn as \"" + fallback + "\".";
+      break;
+    }
+  }
   if (screen && !term::Cap("cup")) {
     // A terminal that cannot place the cursor (dumb, hard copy) cannot show a screen.
     endwin();
@@ -88,6 +100,7 @@ class TerminalFrontend : public Frontend {
   UniqueScreen screen_;
   term::ScreenPainter painter_;
   term::InputReader input_;
+  std::string type_note_;  // told at the end when the description was a stand-in
 
   bool active_ = false;
   bool input_dead_ = false;
@@ -108,7 +121,7 @@ TerminalFrontend::TerminalFrontend(const TerminalEndpoints& ends, UniqueFd owned
   in_fp_ = UniqueFile::OnCopyOf(in_fd_, "r");
   out_fp_ = UniqueFile::OnCopyOf(out_fd_, "w");
   const char* type = ends.term.empty() ? nullptr : ends.term.c_str();
-  if (in_fp_ && out_fp_) screen_ = OpenScreen(type, out_fp_.get(), in_fp_.get());
+  if (in_fp_ && out_fp_) screen_ = OpenScreen(type, out_fp_.get(), in_fp_.get(), type_note_);
   if (!screen_) {
     const char* name = type ? type : std::getenv("TERM");
     throw std::runtime_error(std::string("cannot show a screen on this terminal (type \"") +
@@ -209,6 +222,7 @@ void TerminalFrontend::Shutdown() {
   } else {
     painter_.ResetShape();
     painter_.WriteLastRows(have_termios_ ? &saved_termios_ : nullptr);
+    if (!type_note_.empty()) std::fprintf(stderr, "%s\n", type_note_.c_str());
   }
   screen_.reset();
   // No signal may redirect the descriptor once its number can be reused.
