@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "platform/exit_chain.h"
 #include "platform/frontends/terminal/terminal_frontend.h"
@@ -15,17 +16,32 @@
 
 int main() {
   std::unique_ptr<pc::Frontend> frontend;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+  // Why the terminal was not used; empty when it is.
+  std::string no_terminal;
+  if (!isatty(STDIN_FILENO)) {
+    no_terminal = "standard input is not a terminal";
+  } else if (!isatty(STDOUT_FILENO)) {
+    no_terminal = "standard output is not a terminal";
+  } else {
     try {
       frontend = pc::MakeTerminalFrontend();
     } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "ZENTHAPP: %s; trying a window instead\n", e.what());
+      no_terminal = e.what();
     }
   }
-  if (!frontend) frontend = pc::MakeWindowFrontend("ZENTHAPP");
   if (!frontend) {
-    std::fprintf(stderr, "ZENTHAPP: needs a terminal of at least 80 x 25 or a graphical display\n");
-    return 1;
+    std::string no_window;
+    frontend = pc::MakeWindowFrontend("ZENTHAPP", &no_window);
+    if (!frontend) {
+      // One line that says what was tried and why neither worked.
+      std::fprintf(stderr,
+                   "ZENTHAPP: needs a terminal or a display; tried the terminal (%s) and a "
+                   "window (%s)\n",
+                   no_terminal.c_str(), no_window.empty() ? "none opened" : no_window.c_str());
+      return 1;
+    }
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+      std::fprintf(stderr, "ZENTHAPP: %s; shown in a window instead\n", no_terminal.c_str());
   }
   // SIGTERM, SIGHUP and a closed window end the program as Ctrl+Break does.
   pc::M().on_quit = [](int) { zenth::BreakProgram(); };

@@ -512,11 +512,14 @@ std::string WindowFrontend::Screenshot() {
   return {};
 }
 
-std::unique_ptr<Frontend> MakeWindowFrontend(const std::string& title) {
+std::unique_ptr<Frontend> MakeWindowFrontend(const std::string& title, std::string* why) {
   try {
     return std::make_unique<WindowFrontend>(title);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: cannot open a window: %s\n", title.c_str(), e.what());
+    if (why)
+      *why = e.what();
+    else
+      std::fprintf(stderr, "%s: cannot open a window: %s\n", title.c_str(), e.what());
     return nullptr;
   }
 }

@@ -21,8 +21,8 @@
 
 namespace pc {
 
-// Opens the window. Returns nullptr, with SDL's reason on standard error,
-// when no window can be opened (no display).
-std::unique_ptr<Frontend> MakeWindowFrontend(const std::string& title);
+// Opens the window. Returns nullptr when no window can be opened (no
+// display), with the reason in why when given, else on standard error.
+std::unique_ptr<Frontend> MakeWindowFrontend(const std::string& title, std::string* why = nullptr);
 
 }  // namespace pc
