@@ -1,6 +1,6 @@
 // The ANSI console driver on any byte stream. Two drivers get the same
-// bytes: one through Write in pieces of varying length (the fast paths for
-// glyph runs and whole sequences), the other one byte at a time through
+// bytes: one through Write in pieces of varying length (its fast paths for
+// glyph runs and sequence bytes), the other one byte at a time through
 // Put. Both must end with the same screen, cursor, colour and counts, and
 // after every piece the cursor is on the screen, every cell's attribute is
 // a valid one and a change of cells has moved the screen's generation.

@@ -25,84 +25,84 @@ void AnsiDriver::Reset() {
   fg_ = 7;
   bg_ = 0;
   bold_ = false;
+  out_.attr = kNormalAttr;
   saved_valid_ = false;
   saved_row_ = saved_col_ = 1;
 }
 
 int AnsiDriver::Param(int i, int fallback, int min) const {
-  int v = i < param_count_ ? params_[i] : -1;
+  int v = i < seq_.count ? params_[i] : -1;
   if (v < 0) v = fallback;
   return std::max(v, min);
 }
 
-void AnsiDriver::LineFeed() {
-  Cursor& c = screen_.cursor;
-  if (c.row == kTextRows)
-    screen_.ScrollUp(1, kTextRows, attr());
-  else
-    ++c.row;
+inline AnsiDriver::Step AnsiDriver::SequenceByte(uint8_t byte, Sequence& seq, int* params) {
+  if (byte >= '0' && byte <= '9') {
+    seq.value = seq.value < 0 ? byte - '0' : std::min(kParamCap, seq.value * 10 + (byte - '0'));
+    return Step::kMore;
+  }
+  // A ';' ends a parameter, empty or not; so does the final byte, but only
+  // a parameter with digits (a trailing ';' adds no empty one of its own).
+  const bool final_byte = byte >= 0x40 && byte <= 0x7E;
+  if (byte == ';' || (final_byte && seq.value >= 0)) {
+    if (seq.count == kMaxParams)
+      seq.dropping = true;
+    else
+      params[seq.count++] = seq.value;
+    seq.value = -1;
+  }
+  if (final_byte) return Step::kFinal;
+  if (byte >= 0x20 && byte <= 0x3F) return Step::kMore;  // private and intermediate bytes
+  // A control byte inside a sequence ends it; the byte itself is dropped.
+  return Step::kAbort;
 }
 
-void AnsiDriver::Printable(uint8_t byte) {
-  Cursor& c = screen_.cursor;
-  screen_.Put(c.row, c.col, byte, attr());
-  if (c.col == kTextCols) {
-    c.col = 1;
-    LineFeed();
-  } else {
-    ++c.col;
+void AnsiDriver::EndSequence(Step step, uint8_t byte) {
+  state_ = State::kGround;
+  if (step == Step::kFinal && !seq_.dropping) Dispatch(byte);
+}
+
+void AnsiDriver::Escape(uint8_t byte) {
+  if (byte == '[') {
+    state_ = State::kSequence;
+    seq_ = Sequence{};
+    return;
+  }
+  // ESC followed by anything else: the pair is dropped.
+  state_ = State::kGround;
+}
+
+void AnsiDriver::Control(uint8_t byte) {
+  switch (byte) {
+    case 0x1B: state_ = State::kEscape; return;
+    case '\r': out_.CarriageReturn(); return;
+    case '\n': out_.LineFeed(); return;
+    case '\b': out_.Backspace(); return;
+    case '\a':
+      if (on_bell) on_bell();
+      return;
+    case '\t':
+      do out_.Glyph(' ');
+      while ((out_.col() - 1) % 8 != 0);
+      return;
+    default: return;
   }
 }
 
-const uint8_t* AnsiDriver::GlyphRun(const uint8_t* p, const uint8_t* end) {
-  Cursor& c = screen_.cursor;
-  const uint8_t a = attr();
-  while (p < end && !IsControl(*p)) {
-    // Up to the end of the row without a wrap check per byte.
-    int room = kTextCols - c.col + 1;
-    Cell* row = &screen_.At(c.row, c.col);
-    int n = 0;
-    while (n < room && p + n < end && !IsControl(p[n])) {
-      row[n] = Cell{p[n], a};
-      ++n;
-    }
-    p += n;
-    c.col += n;
-    if (c.col > kTextCols) {
-      c.col = 1;
-      LineFeed();
-    }
+void AnsiDriver::Put(uint8_t byte) {
+  switch (state_) {
+    case State::kGround:
+      if (IsControl(byte))
+        Control(byte);
+      else
+        out_.Glyph(byte);
+      return;
+    case State::kEscape: Escape(byte); return;
+    case State::kSequence:
+      if (Step step = SequenceByte(byte, seq_, params_.data()); step != Step::kMore)
+        EndSequence(step, byte);
+      return;
   }
-  ++screen_.generation;
-  return p;
-}
-
-const uint8_t* AnsiDriver::WholeSequence(const uint8_t* p, const uint8_t* end) {
-  if (end - p < 3 || p[1] != '[') return nullptr;
-  int count = 0;
-  int value = -1;
-  for (const uint8_t* q = p + 2; q < end; ++q) {
-    uint8_t b = *q;
-    if (b >= '0' && b <= '9') {
-      value = value < 0 ? b - '0' : std::min(kParamCap, value * 10 + (b - '0'));
-    } else if (b == ';') {
-      if (count == kMaxParams) return nullptr;
-      params_[count++] = value;
-      value = -1;
-    } else if (b >= 0x40 && b <= 0x7E) {
-      // As in Put: a trailing ';' adds no empty parameter of its own.
-      if (value >= 0) {
-        if (count == kMaxParams) return nullptr;
-        params_[count++] = value;
-      }
-      param_count_ = count;
-      Dispatch(b);
-      return q + 1;
-    } else if (b < 0x20 || b > 0x3F) {
-      return nullptr;
-    }
-  }
-  return nullptr;
 }
 
 void AnsiDriver::Write(std::string_view bytes) {
@@ -110,136 +110,62 @@ void AnsiDriver::Write(std::string_view bytes) {
   const auto* end = p + bytes.size();
   while (p < end) {
     if (state_ == State::kGround) {
-      if (!IsControl(*p)) {
-        p = GlyphRun(p, end);
+      const uint8_t* run = p;
+      while (p < end && !IsControl(*p)) ++p;
+      if (p > run) {
+        out_.Glyphs(run, static_cast<size_t>(p - run));
         continue;
       }
-      if (*p == 0x1B) {
-        if (const uint8_t* next = WholeSequence(p, end)) {
-          p = next;
-          continue;
-        }
+      // ESC [ in one piece goes straight to the sequence's bytes.
+      if (*p == 0x1B && end - p >= 2 && p[1] == '[') {
+        Escape(p[1]);
+        p += 2;
+      } else {
+        Control(*p++);
+        continue;
       }
+    } else if (state_ == State::kEscape) {
+      Escape(*p++);
+      continue;
     }
-    Put(*p++);
-  }
-}
-
-void AnsiDriver::Put(uint8_t byte) {
-  Cursor& c = screen_.cursor;
-  switch (state_) {
-    case State::kGround:
-      switch (byte) {
-        case 0x1B: state_ = State::kEscape; return;
-        case '\r': c.col = 1; return;
-        case '\n': LineFeed(); return;
-        case '\b': c.col = std::max(1, c.col - 1); return;
-        case '\a':
-          if (on_bell) on_bell();
-          return;
-        case '\t':
-          do Printable(' ');
-          while ((c.col - 1) % 8 != 0);
-          return;
-        default: Printable(byte); return;
-      }
-    case State::kEscape:
-      if (byte == '[') {
-        state_ = State::kCsi;
-        param_count_ = 0;
-        param_started_ = false;
-        params_.fill(-1);
-        return;
-      }
-      // ESC followed by anything else: the pair is dropped.
-      state_ = State::kGround;
-      return;
-    case State::kCsi:
-    case State::kDrop:
-      if (byte >= '0' && byte <= '9') {
-        if (state_ == State::kDrop) return;
-        if (!param_started_) {
-          if (param_count_ == kMaxParams) {
-            state_ = State::kDrop;
-            return;
-          }
-          params_[param_count_++] = 0;
-          param_started_ = true;
-        }
-        int& p = params_[param_count_ - 1];
-        p = std::min(kParamCap, p * 10 + (byte - '0'));
-        return;
-      }
-      if (byte == ';') {
-        if (state_ == State::kDrop) return;
-        if (!param_started_) {
-          if (param_count_ == kMaxParams) {
-            state_ = State::kDrop;
-            return;
-          }
-          params_[param_count_++] = -1;
-        }
-        param_started_ = false;
-        return;
-      }
-      if (byte >= 0x40 && byte <= 0x7E) {
-        bool drop = state_ == State::kDrop;
-        state_ = State::kGround;
-        if (!drop) Dispatch(byte);
-        return;
-      }
-      if (byte >= 0x20 && byte <= 0x3F) return;  // private and intermediate bytes
-      // A control byte inside a sequence ends it; the byte itself is dropped.
-      state_ = State::kGround;
-      return;
+    // The sequence's state in locals while its bytes are read.
+    Sequence seq = seq_;
+    Step step = Step::kMore;
+    while (p < end && (step = SequenceByte(*p++, seq, params_.data())) == Step::kMore) {
+    }
+    seq_ = seq;
+    if (step != Step::kMore) EndSequence(step, p[-1]);
   }
 }
 
 void AnsiDriver::Dispatch(uint8_t final_byte) {
-  Cursor& c = screen_.cursor;
   switch (final_byte) {
     case 'H':
-    case 'f':
-      c.row = std::min(kTextRows, Param(0, 1, 1));
-      c.col = std::min(kTextCols, Param(1, 1, 1));
-      break;
-    case 'A': c.row = std::max(1, c.row - Param(0, 1, 1)); break;
-    case 'B': c.row = std::min(kTextRows, c.row + Param(0, 1, 1)); break;
-    case 'C': c.col = std::min(kTextCols, c.col + Param(0, 1, 1)); break;
-    case 'D': c.col = std::max(1, c.col - Param(0, 1, 1)); break;
-    case 'J':
-      screen_.Fill(1, kTextRows, attr());
-      c.row = c.col = 1;
-      break;
-    case 'K':
-      for (int col = c.col; col <= kTextCols; ++col) screen_.Put(c.row, col, ' ', attr());
-      break;
+    case 'f': out_.MoveTo(Param(0, 1, 1), Param(1, 1, 1)); break;
+    case 'A': out_.MoveBy(-Param(0, 1, 1), 0); break;
+    case 'B': out_.MoveBy(Param(0, 1, 1), 0); break;
+    case 'C': out_.MoveBy(0, Param(0, 1, 1)); break;
+    case 'D': out_.MoveBy(0, -Param(0, 1, 1)); break;
+    case 'J': out_.Clear(); break;
+    case 'K': out_.ClearToLineEnd(); break;
     case 's':
-      if (saved_valid_ && saved_row_ == c.row && saved_col_ == c.col) {
+      if (saved_valid_ && saved_row_ == out_.row() && saved_col_ == out_.col()) {
         ++delay_units;
         if (on_delay_unit) on_delay_unit();
       }
       saved_valid_ = true;
-      saved_row_ = c.row;
-      saved_col_ = c.col;
+      saved_row_ = out_.row();
+      saved_col_ = out_.col();
       break;
-    case 'u':
-      c.row = saved_row_;
-      c.col = saved_col_;
-      break;
+    case 'u': out_.MoveTo(saved_row_, saved_col_); break;
     case 'm': SelectRendition(); break;
     default: break;  // h, l, n and the rest change nothing here
   }
 }
 
 void AnsiDriver::SelectRendition() {
-  if (param_count_ == 0) {
-    fg_ = 7;
-    bg_ = 0;
-    bold_ = false;
-    return;
-  }
-  for (int i = 0; i < param_count_; ++i) {
+  if (seq_.count == 0) fg_ = 7, bg_ = 0, bold_ = false;
+  for (int i = 0; i < seq_.count; ++i) {
     int p = params_[i] < 0 ? 0 : params_[i];
     if (p == 0) {
       fg_ = 7;
@@ -255,6 +181,7 @@ void AnsiDriver::SelectRendition() {
       bg_ = kAnsiToPc[p - 40];
     }
   }
+  out_.attr = static_cast<uint8_t>(fg_ | (bold_ ? 8 : 0) | (bg_ << 4));
 }
 
 }  // namespace pc

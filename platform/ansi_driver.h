@@ -2,26 +2,28 @@
 // into writes on the text screen, as the DOS driver did. A small state
 // machine: ground, escape, control sequence. Sequences it does not know are
 // consumed and dropped whole; over-long parameter lists are dropped too.
+// What it writes goes through the screen writer (screen_writer.h).
 #pragma once
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
+#include "platform/screen_writer.h"
 #include "platform/text_screen.h"
 
 namespace pc {
 
 class AnsiDriver {
  public:
-  explicit AnsiDriver(TextScreen& screen) : screen_(screen) {}
+  explicit AnsiDriver(TextScreen& screen) : out_(TextGrid{&screen}) {}
 
   void Put(uint8_t byte);
   // The same as Put for each byte; runs of glyphs take a short path.
   void Write(std::string_view bytes);
 
   // The attribute printable bytes are written in (light grey on black at start).
-  uint8_t attr() const { return static_cast<uint8_t>(fg_ | (bold_ ? 8 : 0) | (bg_ << 4)); }
+  uint8_t attr() const { return out_.attr; }
 
   // Back to the state the driver has when DOS loads it.
   void Reset();
@@ -32,26 +34,35 @@ class AnsiDriver {
   uint64_t delay_units = 0;
 
  private:
-  enum class State { kGround, kEscape, kCsi, kDrop };
+  enum class State { kGround, kEscape, kSequence };
   static constexpr int kMaxParams = 16;
 
-  void Printable(uint8_t byte);
-  // Writes glyphs from p while they last; returns where it stopped.
-  const uint8_t* GlyphRun(const uint8_t* p, const uint8_t* end);
-  // Parses and runs a whole control sequence that starts at p (ESC [) and
-  // ends before end; nullptr when it does not, so the byte path takes it.
-  const uint8_t* WholeSequence(const uint8_t* p, const uint8_t* end);
-  void LineFeed();
+  // The parameters read so far of a control sequence.
+  struct Sequence {
+    int count = 0;          // parameters in params_ (-1 in a slot: left empty)
+    int value = -1;         // the one being read (-1: no digit yet)
+    bool dropping = false;  // the list ran over: the sequence is dropped
+  };
+  enum class Step { kMore, kFinal, kAbort };
+  // One byte of a control sequence (after ESC [): the one place that
+  // parses parameters, for Put and for Write.
+  static Step SequenceByte(uint8_t byte, Sequence& seq, int* params);
+
+  // A byte in the ground state that is not a glyph.
+  void Control(uint8_t byte);
+  // The byte after ESC.
+  void Escape(uint8_t byte);
+  // After the byte that ended a sequence.
+  void EndSequence(Step step, uint8_t byte);
   void Dispatch(uint8_t final_byte);
   void SelectRendition();
   // Parameter i, at least `min`, `fallback` when missing.
   int Param(int i, int fallback, int min) const;
 
-  TextScreen& screen_;
+  TextWriter out_;
   State state_ = State::kGround;
   std::array<int, kMaxParams> params_{};
-  int param_count_ = 0;
-  bool param_started_ = false;
+  Sequence seq_;
   int fg_ = 7;
   int bg_ = 0;
   bool bold_ = false;

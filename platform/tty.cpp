@@ -3,49 +3,49 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "platform/screen_writer.h"
 #include "platform/vga_font.h"
 
 namespace pc {
 namespace {
 
-constexpr int kGfxCols = kGfxWidth / 8;
-constexpr int kGfxRows = kGfxHeight / 8;
+// Mode 13h as a grid of 40 x 25 cells of the 8 x 8 font, drawn in the
+// attribute's foreground on black; the cursor is the VGA's teletype cursor.
+struct GlyphGrid {
+  static constexpr int kRows = kGfxHeight / 8;
+  static constexpr int kCols = kGfxWidth / 8;
+  Vga* vga;
 
-void GfxGlyph(int row, int col, uint8_t ch, uint8_t colour) {
-  uint8_t* vram = VideoMemory();
-  for (int y = 0; y < 8; ++y) {
-    uint8_t bits = kFont8x8[ch][y];
-    uint8_t* p = vram + ((row - 1) * 8 + y) * kGfxWidth + (col - 1) * 8;
-    for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? colour : 0;
+  int& Row() const { return vga->gfx_row; }
+  int& Col() const { return vga->gfx_col; }
+  void Put(int row, int col, const uint8_t* glyphs, int n, uint8_t attr) const {
+    const uint8_t colour = static_cast<uint8_t>(AttrFg(attr));
+    for (int i = 0; i < n; ++i)
+      for (int y = 0; y < 8; ++y) {
+        const uint8_t bits = kFont8x8[glyphs[i]][y];
+        uint8_t* p = vga->vram.data() + ((row - 1) * 8 + y) * kGfxWidth + (col - 1 + i) * 8;
+        for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? colour : 0;
+      }
   }
-}
-
-void GfxLineFeed(Vga& v) {
-  if (v.gfx_row < kGfxRows) {
-    ++v.gfx_row;
-    return;
+  void ScrollUp(int bottom, uint8_t) const {
+    uint8_t* vram = vga->vram.data();
+    const int row_bytes = 8 * kGfxWidth;
+    std::memmove(vram, vram + row_bytes, static_cast<size_t>(bottom - 1) * row_bytes);
+    std::memset(vram + (bottom - 1) * row_bytes, 0, row_bytes);
   }
-  std::memmove(v.vram.data(), v.vram.data() + 8 * kGfxWidth, (kGfxHeight - 8) * kGfxWidth);
-  std::memset(v.vram.data() + (kGfxHeight - 8) * kGfxWidth, 0, 8 * kGfxWidth);
-}
+  void Clear(uint8_t) const { vga->vram.fill(0); }
+};
 
-void GfxWrite(std::string_view bytes, uint8_t attr) {
-  Machine& m = M();
-  Vga& v = m.vga;
+// CR, LF, BS and BEL are the teletype's controls; every other byte a glyph.
+template <class Grid>
+void Teletype(ScreenWriter<Grid>& out, std::string_view bytes) {
   for (char c : bytes) {
-    uint8_t b = static_cast<uint8_t>(c);
-    m.gfx_transcript += c;
-    switch (b) {
-      case '\r': v.gfx_col = 1; break;
-      case '\n': GfxLineFeed(v); break;
-      case '\b': v.gfx_col = v.gfx_col > 1 ? v.gfx_col - 1 : 1; break;
+    switch (const auto b = static_cast<uint8_t>(c)) {
+      case '\r': out.CarriageReturn(); break;
+      case '\n': out.LineFeed(); break;
+      case '\b': out.Backspace(); break;
       case '\a': Bell(); break;
-      default:
-        GfxGlyph(v.gfx_row, v.gfx_col, b, AttrFg(attr));
-        if (++v.gfx_col > kGfxCols) {
-          v.gfx_col = 1;
-          GfxLineFeed(v);
-        }
+      default: out.Glyph(b);
     }
   }
 }
@@ -55,32 +55,14 @@ void GfxWrite(std::string_view bytes, uint8_t attr) {
 void TtyWrite(std::string_view bytes, uint8_t attr, int scroll_bottom) {
   Machine& m = M();
   if (m.vga.mode == kModeGfx) {
-    GfxWrite(bytes, attr);
+    // The teletype of mode 13h scrolls the whole screen.
+    ScreenWriter<GlyphGrid> out(GlyphGrid{&m.vga}, attr);
+    m.gfx_transcript.append(bytes);
+    Teletype(out, bytes);
     return;
   }
-  TextScreen& t = m.text;
-  Cursor& cur = t.cursor;
-  auto line_feed = [&] {
-    if (cur.row >= scroll_bottom)
-      t.ScrollUp(1, scroll_bottom, attr);
-    else
-      ++cur.row;
-  };
-  for (char c : bytes) {
-    uint8_t b = static_cast<uint8_t>(c);
-    switch (b) {
-      case '\r': cur.col = 1; break;
-      case '\n': line_feed(); break;
-      case '\b': cur.col = cur.col > 1 ? cur.col - 1 : 1; break;
-      case '\a': Bell(); break;
-      default:
-        t.Put(cur.row, cur.col, b, attr);
-        if (++cur.col > kTextCols) {
-          cur.col = 1;
-          line_feed();
-        }
-    }
-  }
+  TextWriter out(TextGrid{&m.text}, attr, scroll_bottom);
+  Teletype(out, bytes);
 }
 
 }  // namespace pc

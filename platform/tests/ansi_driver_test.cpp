@@ -6,6 +6,7 @@
 
 #include "platform/machine.h"
 #include "platform/tty.h"
+#include "platform/vga_font.h"
 
 namespace pc {
 namespace {
@@ -13,9 +14,9 @@ namespace {
 struct DriverCase {
   const char* name;
   std::string bytes;
-  int row, col;       // cursor afterwards
+  int row, col;  // cursor afterwards
   int check_row, check_col;
-  uint8_t ch, attr;   // the checked cell
+  uint8_t ch, attr;  // the checked cell
 };
 
 class DriverTable : public ::testing::TestWithParam<DriverCase> {};
@@ -47,7 +48,8 @@ const DriverCase kCases[] = {
     {"position_clamped", "\x1B[99;99H", 25, 80, 0, 0, 0, 0},
     {"restore_without_save", "\x1B[9;9H\x1B[u", 1, 1, 0, 0, 0, 0},
     {"unknown_final_dropped", "\x1B[5;5Zq", 1, 2, 1, 1, 'q', 0x07},
-    {"overlong_params_dropped", "\x1B[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;31mq", 1, 2, 1, 1, 'q', 0x07},
+    {"overlong_params_dropped", "\x1B[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;31mq", 1, 2, 1, 1, 'q',
+     0x07},
     {"wrap_at_col80", "\x1B[4;80Hab", 5, 2, 5, 1, 'b', 0x07},
     {"cp437_bytes_stored", "\xDB\xDC", 1, 3, 1, 2, 0xDC, 0x07},
     {"trailing_semicolon_adds_no_reset", "\x1B[1;32;mx", 1, 2, 1, 1, 'x', 0x0A},
@@ -71,7 +73,7 @@ TEST(AnsiDriver, RedundantSavesAreDelayUnits) {
   int units = 0;
   drv.on_delay_unit = [&] { ++units; };
   drv.Write("\x1B[s\x1B[s\x1B[s");  // the first saves, two repeat it
-  drv.Write("x\x1B[s");              // moved: a real save
+  drv.Write("x\x1B[s");             // moved: a real save
   EXPECT_EQ(units, 2);
 }
 
@@ -86,6 +88,43 @@ TEST(OwnOutput, ScrollsRows1To24AndKeepsRow25) {
   EXPECT_EQ(t.At(23, 1).ch, 'l');
   EXPECT_EQ(t.At(23, 1).attr, 0x0D);
   EXPECT_EQ(t.cursor.row, 24);
+}
+
+// Whether the 8 x 8 cell at (row, col) of mode 13h shows glyph ch in colour.
+bool GfxCellShows(int row, int col, uint8_t ch, uint8_t colour) {
+  const uint8_t* vram = VideoMemory();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t want = (kFont8x8[ch][y] & (0x80 >> x)) ? colour : 0;
+      if (vram[((row - 1) * 8 + y) * kGfxWidth + (col - 1) * 8 + x] != want) return false;
+    }
+  return true;
+}
+
+// The teletype of mode 13h: 40 x 25 cells of the 8 x 8 font in the
+// attribute's foreground, wrap after column 40, a line feed on row 25
+// scrolls the whole picture up one cell row, BS stops at column 1.
+TEST(OwnOutput, GraphicsModeTeletype) {
+  ResetMachine();
+  SetVideoMode(kModeGfx);
+  M().gfx_transcript.clear();
+  TtyWrite("\b\bA", MakeAttr(14, 1));
+  EXPECT_TRUE(GfxCellShows(1, 1, 'A', 14));
+  EXPECT_EQ(M().vga.gfx_col, 2);
+  TtyWrite(std::string(39, 'x') + "y", kNormalAttr);  // x to column 40, y wraps
+  EXPECT_TRUE(GfxCellShows(1, 40, 'x', 7));
+  EXPECT_TRUE(GfxCellShows(2, 1, 'y', 7));
+  EXPECT_EQ(M().vga.gfx_row, 2);
+  EXPECT_EQ(M().vga.gfx_col, 2);
+  TtyWrite(std::string(23, '\n') + "\rlast\n", MakeAttr(12, 0),
+           10);  // no scroll bottom in mode 13h
+  EXPECT_EQ(M().vga.gfx_row, 25);
+  EXPECT_TRUE(GfxCellShows(24, 1, 'l', 12));
+  EXPECT_TRUE(GfxCellShows(1, 1, 'y', 7)) << "row 2 scrolled up to row 1";
+  EXPECT_TRUE(GfxCellShows(25, 1, ' ', 0));
+  EXPECT_EQ(M().gfx_transcript,
+            "\b\bA" + std::string(39, 'x') + "y" + std::string(23, '\n') + "\rlast\n");
+  ResetMachine();
 }
 
 }  // namespace
