@@ -1,12 +1,5 @@
 #include "zenthapp/record_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -17,168 +10,40 @@
 namespace zenth {
 namespace {
 
+using Step = pc::dos::StagedFile::Step;
+
 // The code segment the error line names, and one fixed offset for each
 // statement that can fail, so the line reads the same every time.
 constexpr uint16_t kSegment = 0x1F3A;
-constexpr uint16_t kAtOpen = 0x0042;
-constexpr uint16_t kAtCreate = 0x0057;
-constexpr uint16_t kAtWrite = 0x0113;
-constexpr uint16_t kAtFlush = 0x0129;
-constexpr uint16_t kAtReplace = 0x0146;
 
-std::string DirectoryOf(const std::string& name) {
-  auto slash = name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& name) {
-  auto slash = name.find_last_of('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-// The temporary name a replacement gets from mkostemp: "." + base + "." and
-// six letters or digits.
-bool IsTempOf(std::string_view entry, std::string_view base) {
-  constexpr size_t kSuffix = 6;
-  if (entry.size() != base.size() + 2 + kSuffix) return false;
-  if (entry[0] != '.' || entry.substr(1, base.size()) != base || entry[base.size() + 1] != '.')
-    return false;
-  for (char c : entry.substr(base.size() + 2)) {
-    bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
+uint16_t AddressOf(Step step) {
+  switch (step) {
+    case Step::kOpen: return 0x0042;
+    case Step::kCreate: return 0x0057;
+    case Step::kWrite: return 0x0113;
+    case Step::kFlush: return 0x0129;
+    case Step::kReplace: return 0x0146;
   }
-  return true;
+  return 0x0042;
 }
 
-// Removes the temporary files an earlier run left when it was killed while
-// replacing the record. Only called with the record's lock held: no live
-// writer of this record has a temporary file then.
-void RemoveStaleTemps(const std::string& name) {
-  std::string base = BaseOf(name);
-  int dir_fd = ::open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return;
-  DIR* dir = fdopendir(dir_fd);
-  if (!dir) {
-    ::close(dir_fd);
-    return;
-  }
-  while (dirent* e = readdir(dir)) {
-    if (!IsTempOf(e->d_name, base)) continue;
-    struct stat st {};
-    if (fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      unlinkat(dir_fd, e->d_name, 0);
-  }
-  closedir(dir);
+[[noreturn]] void StepFailed(const pc::dos::StagedFile& file, int error) {
+  FileError(FaultFromDos(error, file.failed_step()), AddressOf(file.failed_step()));
 }
 
-// Writes all of the bytes at the file's position; errno on failure.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// The open record file. Keeps the handle (and a lock, so a second copy of
-// the program cannot write the same file at the same time) from the start
-// of the form; collects the record and replaces the file's contents with it
-// at close. Abandoning the channel leaves the file as it was.
+// The open record file on its channel: the record goes to the disk at close,
+// and a run cut short leaves the file as it was.
 class RecordChannel : public Channel {
  public:
-  RecordChannel(int fd, std::string name, bool in_place)
-      : fd_(fd), name_(std::move(name)), in_place_(in_place) {}
-  ~RecordChannel() override { Release(); }
-
-  void Write(std::string_view bytes) override { pending_.append(bytes); }
-
+  pc::dos::StagedFile& file() { return file_; }
+  void Write(std::string_view bytes) override { file_.Write(bytes); }
   void Close() override {
-    if (in_place_ || !ReplaceByRename()) WriteInPlace();
-    Release();
+    if (int err = file_.Commit()) StepFailed(file_, err);
   }
-
-  void Abandon() override { Release(); }
+  void Abandon() override { file_.Abandon(); }
 
  private:
-  // The record into a temporary file beside the old one, flushed, then
-  // renamed over it. False when the directory does not allow this.
-  bool ReplaceByRename() {
-    std::string pattern = DirectoryOf(name_) + "/." + BaseOf(name_) + ".XXXXXX";
-    int tmp = mkostemp(pattern.data(), O_CLOEXEC);
-    if (tmp < 0) return false;
-    temp_ = pattern;
-    struct stat st {};
-    if (fstat(fd_, &st) == 0) {
-      // The new file keeps the old one's owner and permissions where it can.
-      int ignored = fchown(tmp, st.st_uid, st.st_gid);
-      (void)ignored;
-      fchmod(tmp, st.st_mode & 07777);
-    }
-    if (!WriteAll(tmp, pending_)) Fail(tmp, FileStep::kWrite, kAtWrite);
-    if (fsync(tmp) != 0) Fail(tmp, FileStep::kWrite, kAtFlush);
-    if (::close(tmp) != 0) Fail(-1, FileStep::kWrite, kAtFlush);
-    if (rename(temp_.c_str(), name_.c_str()) != 0) {
-      DropTemp();
-      return false;
-    }
-    temp_.clear();
-    int dir = ::open(DirectoryOf(name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      ::close(dir);
-    }
-    return true;
-  }
-
-  // Rewrites the old file itself, for a directory where no new file can be
-  // made, or a name that is a link. The space is reserved first, so a full
-  // disk stops the write before the old record is touched.
-  void WriteInPlace() {
-    auto size = static_cast<off_t>(pending_.size());
-    if (size > 0) {
-      int err = posix_fallocate(fd_, 0, size);
-      if (err == ENOSPC || err == EDQUOT || err == EIO) {
-        errno = err;
-        Fail(-1, FileStep::kWrite, kAtWrite);
-      }
-    }
-    if (lseek(fd_, 0, SEEK_SET) < 0 || !WriteAll(fd_, pending_))
-      Fail(-1, FileStep::kWrite, kAtWrite);
-    if (ftruncate(fd_, size) != 0) Fail(-1, FileStep::kWrite, kAtReplace);
-    if (fsync(fd_) != 0) Fail(-1, FileStep::kWrite, kAtFlush);
-  }
-
-  // Cleans up after a failed step (the temporary file goes), then shows the
-  // message for errno and ends the program.
-  [[noreturn]] void Fail(int tmp, FileStep step, uint16_t at) {
-    FileFault fault = FaultFromErrno(errno, step);
-    if (tmp >= 0) ::close(tmp);
-    DropTemp();
-    Release();
-    FileError(fault, at);
-  }
-
-  void DropTemp() {
-    if (!temp_.empty()) unlink(temp_.c_str());
-    temp_.clear();
-  }
-
-  void Release() {
-    DropTemp();
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
-  int fd_;
-  std::string name_;
-  bool in_place_;
-  std::string pending_;
-  std::string temp_;
+  pc::dos::StagedFile file_;
 };
 
 }  // namespace
@@ -195,31 +60,10 @@ std::string FormatRecord(ApplicationRecord answers) {
   return line;
 }
 
-void OpenRecordFile(std::string_view file_name, int channel) {
-  std::string name(file_name);
-  struct stat link {};
-  bool exists = lstat(name.c_str(), &link) == 0;
-  struct stat st {};
-  bool target = exists && stat(name.c_str(), &st) == 0;
-  // A directory of that name, or a file nobody may write (DOS's read-only
-  // attribute, which holds for root too).
-  if (pc::dos::WriteAccess(name) != pc::dos::kOk) FileError(FileFault::kAccess, kAtOpen);
-  // No O_TRUNC: an existing record stays until the new one is complete.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    FileStep step = target ? FileStep::kOpen : FileStep::kCreate;
-    FileError(FaultFromErrno(errno, step), target ? kAtOpen : kAtCreate);
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    RemoveStaleTemps(name);
-  } else if (errno == EWOULDBLOCK || errno == EAGAIN) {
-    ::close(fd);
-    FileError(FileFault::kPermission, kAtOpen);
-  }
-  // A link is rewritten where it points, so every name of the file sees
-  // the new record.
-  bool in_place = exists && (S_ISLNK(link.st_mode) || link.st_nlink > 1);
-  AttachChannel(channel, std::make_unique<RecordChannel>(fd, name, in_place));
+void OpenRecordFile(std::string_view name, int channel) {
+  auto record = std::make_unique<RecordChannel>();
+  if (int err = record->file().Open(std::string(name))) StepFailed(record->file(), err);
+  AttachChannel(channel, std::move(record));
 }
 
 void WriteRecord(int channel, ApplicationRecord answers) {
@@ -239,32 +83,26 @@ std::string_view FaultMessage(FileFault fault) {
   return "Device I/O error";
 }
 
-FileFault FaultFromErrno(int err, FileStep step) {
-  switch (err) {
-    // Held by another program, or a write-protected (read-only) file system.
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-    case EWOULDBLOCK: return FileFault::kPermission;
-    // Denied on an existing file; a file that cannot be made counts as a
-    // failure to create, like a full directory.
-    case EACCES:
-    case EPERM: return step == FileStep::kCreate ? FileFault::kTooMany : FileFault::kAccess;
-    case EISDIR: return FileFault::kAccess;
-    case EMFILE:
-    case ENFILE: return FileFault::kTooMany;
-    case ENOSPC:
-    case EDQUOT:
-      // On open there is no room for a new directory entry; on a write the
-      // disk has filled up.
-      return step == FileStep::kWrite ? FileFault::kDiskFull : FileFault::kTooMany;
-    case ENOMEDIUM:
-    case ENXIO:
-    case ENODEV: return FileFault::kNotReady;
-    case EMEDIUMTYPE:
-    case EUCLEAN: return FileFault::kMedia;
-    case EIO: return FileFault::kDeviceIo;
-    default: return step == FileStep::kWrite ? FileFault::kAccess : FileFault::kTooMany;
+FileFault FaultFromDos(int error, Step step) {
+  const bool writing = step != Step::kOpen && step != Step::kCreate;
+  switch (error) {
+    // Denied: a read-only file, a directory or other non-file of that name,
+    // or a directory the user may not create the file in.
+    case pc::dos::kAccessDenied: return FileFault::kAccess;
+    // Held by another program, or a write-protected disk.
+    case pc::dos::kSharingViolation:
+    case pc::dos::kLockViolation:
+    case pc::dos::kWriteProtected: return FileFault::kPermission;
+    case pc::dos::kTooManyFiles: return FileFault::kTooMany;
+    // On open there is no room for a new directory entry; on a write the
+    // disk has filled up.
+    case pc::dos::kDiskFull: return writing ? FileFault::kDiskFull : FileFault::kTooMany;
+    case pc::dos::kNotReady: return FileFault::kNotReady;
+    case pc::dos::kUnknownMedia: return FileFault::kMedia;
+    case pc::dos::kWriteFault:
+    case pc::dos::kReadFault:
+    case pc::dos::kGeneralFailure: return FileFault::kDeviceIo;
+    default: return writing ? FileFault::kAccess : FileFault::kTooMany;
   }
 }
 

@@ -2,18 +2,18 @@
 // comma-separated answers, and the messages that end the program when the
 // file cannot be written.
 //
-// The file is created, or opened for writing, when a form starts, so that an
-// access problem shows before the questions. The new record replaces the old
-// one only as a whole, when the channel is closed: the line goes to a
-// temporary file in the same directory, is flushed to the disk and renamed
-// over the old file. A run that ends early, or a write that fails, leaves an
-// earlier record exactly as it was. A temporary file that a killed run left
-// behind is removed the next time the record is opened, under its lock.
+// The file is a staged file of the platform (platform/staged_file.h):
+// created, or opened for writing, when a form starts, so that an access
+// problem shows before the questions; replaced as a whole by the new record
+// when the channel is closed. A run that ends early, or a write that fails,
+// leaves an earlier record exactly as it was.
 #pragma once
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/staged_file.h"
 
 namespace zenth {
 
@@ -42,12 +42,9 @@ enum class FileFault {
   kDeviceIo,    // "Device I/O error"
 };
 
-// Which step of the file's use failed.
-enum class FileStep { kOpen, kCreate, kWrite };
-
 std::string_view FaultMessage(FileFault fault);
-// The fault for a host errno value at the given step.
-FileFault FaultFromErrno(int err, FileStep step);
+// The fault for a DOS error code from the given step of the file's use.
+FileFault FaultFromDos(int error, pc::dos::StagedFile::Step step);
 
 // The error line: CR LF, the message, " in module ZENTH    at address
 // SSSS:OOOO", CR LF, written to the console like DOS direct console output.

@@ -14,6 +14,7 @@ namespace zenth {
 namespace {
 
 using testing::InTempDir;
+using Step = pc::dos::StagedFile::Step;
 
 std::vector<std::string> Answers(size_t n, const std::string& each = "") {
   return std::vector<std::string>(n, each);
@@ -350,14 +351,19 @@ TEST_F(RecordErrors, NoFreeHandle) {
   EXPECT_FALSE(Exists("ARTIST.APP"));
 }
 
+// A record that cannot be created in a directory closed to the user: the
+// access is denied, as for a read-only file.
 TEST_F(RecordErrors, NoRightToCreateTheFile) {
   std::string shared = LockedDirectory();
   chmod(shared.c_str(), 0555);
   EXPECT_EQ(AsUser([&] {
               std::filesystem::current_path(shared);
+              // The user must really be kept out, else the check proves nothing.
+              if (access(".", W_OK) == 0) return false;
               bool asked = false;
               return StoreAfterQuestion("ARTIST.APP", &asked) == 0 && !asked &&
-                     RowsWith("Too many files in module ZENTH    at address 1F3A:0057").size() == 1;
+                     RowsWith("Path/File access error in module ZENTH    at address 1F3A:0057")
+                             .size() == 1;
             }),
             0);
   std::filesystem::current_path(shared);
@@ -418,35 +424,37 @@ TEST_F(RecordErrors, SameLineEveryTime) {
 }
 
 // Failures the tests cannot bring about on this machine, by the host's
-// error code.
+// error code, through the platform's DOS code to the message.
 TEST(FileFaults, HostErrorsGiveTheirMessages) {
   struct Case {
     int err;
-    FileStep step;
+    Step step;
     const char* message;
   } cases[] = {
-      {EACCES, FileStep::kOpen, "Path/File access error"},
-      {EISDIR, FileStep::kOpen, "Path/File access error"},
-      {EACCES, FileStep::kCreate, "Too many files"},
-      {EBADF, FileStep::kWrite, "Path/File access error"},
-      {EFBIG, FileStep::kWrite, "Path/File access error"},
-      {EROFS, FileStep::kCreate, "Permission denied"},
-      {EWOULDBLOCK, FileStep::kOpen, "Permission denied"},
-      {ETXTBSY, FileStep::kOpen, "Permission denied"},
-      {EMFILE, FileStep::kCreate, "Too many files"},
-      {ENFILE, FileStep::kOpen, "Too many files"},
-      {ENOSPC, FileStep::kCreate, "Too many files"},
-      {ENAMETOOLONG, FileStep::kCreate, "Too many files"},
-      {ENOSPC, FileStep::kWrite, "Disk full"},
-      {EDQUOT, FileStep::kWrite, "Disk full"},
-      {ENOMEDIUM, FileStep::kOpen, "Disk not ready"},
-      {ENXIO, FileStep::kWrite, "Disk not ready"},
-      {EMEDIUMTYPE, FileStep::kOpen, "Disk-media error"},
-      {EIO, FileStep::kWrite, "Device I/O error"},
-      {EIO, FileStep::kCreate, "Device I/O error"},
+      {EACCES, Step::kOpen, "Path/File access error"},
+      {EISDIR, Step::kOpen, "Path/File access error"},
+      {EACCES, Step::kCreate, "Path/File access error"},
+      {EPERM, Step::kCreate, "Path/File access error"},
+      {EBADF, Step::kWrite, "Path/File access error"},
+      {EFBIG, Step::kWrite, "Path/File access error"},
+      {EROFS, Step::kCreate, "Permission denied"},
+      {EWOULDBLOCK, Step::kOpen, "Permission denied"},
+      {ETXTBSY, Step::kOpen, "Permission denied"},
+      {EMFILE, Step::kCreate, "Too many files"},
+      {ENFILE, Step::kOpen, "Too many files"},
+      {ENOSPC, Step::kCreate, "Too many files"},
+      {ENAMETOOLONG, Step::kCreate, "Too many files"},
+      {ENOSPC, Step::kWrite, "Disk full"},
+      {EDQUOT, Step::kWrite, "Disk full"},
+      {ENOMEDIUM, Step::kOpen, "Disk not ready"},
+      {ENXIO, Step::kWrite, "Disk not ready"},
+      {EMEDIUMTYPE, Step::kOpen, "Disk-media error"},
+      {EIO, Step::kWrite, "Device I/O error"},
+      {EIO, Step::kCreate, "Device I/O error"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FaultMessage(FaultFromErrno(c.err, c.step)), c.message) << "errno " << c.err;
+    EXPECT_EQ(FaultMessage(FaultFromDos(pc::dos::ErrorFromErrno(c.err), c.step)), c.message)
+        << "errno " << c.err;
 }
 
 TEST(FileFaults, ErrorLineBytes) {

@@ -1,0 +1,171 @@
+// DOS files on the host: what opens (regular files and links to them) and
+// what does not, without waiting for a FIFO's other end; the one errno table;
+// the staged file's replace, abandon and refusals.
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "platform/staged_file.h"
+
+namespace pc::dos {
+namespace {
+
+class DosFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zdosfile-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    // An open that waits for a FIFO's peer ends the test instead of hanging it.
+    alarm(10);
+  }
+  void TearDown() override {
+    alarm(0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Slurp(const std::string& name) {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Every way of opening a name, each as a fresh handle.
+  struct Way {
+    const char* what;
+    std::function<int(File&, const std::string&)> open;
+  };
+  static std::vector<Way> Ways() {
+    return {
+        {"open for reading", [](File& f, const std::string& n) { return f.Open(n, kRead); }},
+        {"open for writing", [](File& f, const std::string& n) { return f.Open(n, kWrite); }},
+        {"open read-write", [](File& f, const std::string& n) { return f.Open(n, kReadWrite); }},
+        {"create", [](File& f, const std::string& n) { return f.Create(n); }},
+        {"open or create", [](File& f, const std::string& n) { return f.OpenOrCreate(n); }},
+        {"staged open",
+         [](File&, const std::string& n) {
+           StagedFile s;
+           return s.Open(n);
+         }},
+    };
+  }
+  std::string dir_;
+};
+
+// A FIFO (with no reader or writer on its other end), a link to one, a
+// directory, a device and a link to a device: access denied at once, by
+// every way of opening, and nothing was written to what is there.
+TEST_F(DosFiles, OnlyRegularFilesOpen) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("fifo", Path("to-fifo").c_str()), 0);
+  ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/null", Path("to-null").c_str()), 0);
+  for (const char* name : {"fifo", "to-fifo", "dir", "to-null"}) {
+    for (const Way& way : Ways()) {
+      File f;
+      EXPECT_EQ(way.open(f, Path(name)), kAccessDenied) << way.what << " " << name;
+      EXPECT_FALSE(f.is_open()) << way.what << " " << name;
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(lstat(Path("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A link to a regular file opens like the file, and its handle blocks
+// again: a read waits for nothing but the disk and sees the bytes.
+TEST_F(DosFiles, LinkToAFileOpensAsTheFile) {
+  Put("plain", "abc");
+  ASSERT_EQ(symlink("plain", Path("link").c_str()), 0);
+  for (const Way& way : Ways()) {
+    Put("plain", "abc");
+    File f;
+    EXPECT_EQ(way.open(f, Path("link")), kOk) << way.what;
+  }
+  File f;
+  ASSERT_EQ(f.Open(Path("link"), kReadWrite), kOk);
+  EXPECT_EQ(fcntl(f.fd(), F_GETFL) & O_NONBLOCK, 0);
+  char buf[8];
+  size_t got = 0;
+  EXPECT_EQ(f.Read(buf, sizeof buf, &got), kOk);
+  EXPECT_EQ(std::string(buf, got), "abc");
+}
+
+TEST(DosErrors, OneCodeForEachHostError) {
+  const std::pair<int, int> cases[] = {
+      {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},      {ENAMETOOLONG, kPathNotFound},
+      {EMFILE, kTooManyFiles},      {ENFILE, kTooManyFiles},       {EACCES, kAccessDenied},
+      {EPERM, kAccessDenied},       {EISDIR, kAccessDenied},       {EBADF, kInvalidHandle},
+      {EROFS, kWriteProtected},     {ENOMEDIUM, kNotReady},        {ENXIO, kNotReady},
+      {EMEDIUMTYPE, kUnknownMedia}, {EIO, kGeneralFailure},        {ETXTBSY, kSharingViolation},
+      {EBUSY, kSharingViolation},   {EWOULDBLOCK, kLockViolation}, {ENOSPC, kDiskFull},
+      {EDQUOT, kDiskFull},          {EFBIG, kAccessDenied},
+  };
+  for (auto [err, code] : cases) EXPECT_EQ(ErrorFromErrno(err), code) << "errno " << err;
+}
+
+TEST_F(DosFiles, StagedFileReplacesOnlyAtCommit) {
+  Put("REC", "old");
+  StagedFile s;
+  ASSERT_EQ(s.Open(Path("REC")), kOk);
+  s.Write("new ");
+  s.Write("bytes");
+  EXPECT_EQ(Slurp("REC"), "old");
+  EXPECT_EQ(s.Commit(), kOk);
+  EXPECT_FALSE(s.is_open());
+  EXPECT_EQ(Slurp("REC"), "new bytes");
+
+  ASSERT_EQ(s.Open(Path("REC")), kOk);
+  s.Write("never");
+  s.Abandon();
+  EXPECT_EQ(Slurp("REC"), "new bytes");
+  // Nothing but the file is left in the directory.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+// Open's refusals and which step they count as.
+TEST_F(DosFiles, StagedFileOpenFailuresNameTheirStep) {
+  Put("ro", "x");
+  chmod(Path("ro").c_str(), 0444);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+  struct Case {
+    std::string name;
+    int code;
+    StagedFile::Step step;
+  } cases[] = {
+      {Path("ro"), kAccessDenied, StagedFile::Step::kOpen},
+      {Path("fifo"), kAccessDenied, StagedFile::Step::kOpen},
+      {Path("nodir/REC"), kPathNotFound, StagedFile::Step::kCreate},
+  };
+  for (const Case& c : cases) {
+    StagedFile s;
+    EXPECT_EQ(s.Open(c.name), c.code) << c.name;
+    EXPECT_EQ(s.failed_step(), c.step) << c.name;
+    EXPECT_FALSE(s.is_open()) << c.name;
+  }
+}
+
+// A second writer of the same file is refused while the first holds it.
+TEST_F(DosFiles, StagedFileIsHeldAgainstASecondWriter) {
+  StagedFile first, second;
+  ASSERT_EQ(first.Open(Path("REC")), kOk);
+  EXPECT_EQ(second.Open(Path("REC")), kLockViolation);
+  EXPECT_EQ(second.failed_step(), StagedFile::Step::kOpen);
+  first.Abandon();
+  EXPECT_EQ(second.Open(Path("REC")), kOk);
+}
+
+}  // namespace
+}  // namespace pc::dos
