@@ -45,16 +45,16 @@ void* HeapGetAligned(size_t size, size_t align, size_t skew, uint16_t place) {
   return base + lead;
 }
 
-void HeapRelease(void* p, size_t size) {
+void HeapRelease(void* p, size_t /*size*/) {
   if (!p) return;
   auto it = Live().find(p);
-  void* base = p;
-  if (it != Live().end()) {
-    base = it->second.base;
-    Live().erase(it);
-  }
-  std::free(base);
-  g_free += size;
+  // Not a block of this heap, or one already released: freeing it would
+  // corrupt the host's heap.
+  if (it == Live().end()) RunError(204, 0, 0);
+  Held held = it->second;
+  Live().erase(it);
+  std::free(held.base);
+  g_free += held.size;
 }
 
 void HeapReleaseAll() {

@@ -85,6 +85,32 @@ TEST(Heap, WhatAProgramHoldsGoesBackWhenItEnds) {
   EXPECT_EQ(HeapFree(), kDefaultHeapBytes);
 }
 
+// A block goes back with the size it was handed out with, not the size the
+// caller names; a pointer the heap does not hold ends the program with 204.
+TEST(Heap, ReleaseCountsTheRecordedSize) {
+  SetHeapBudget(kDefaultHeapBytes);
+  for (size_t named : {size_t{0}, size_t{10}, size_t{100000}}) {
+    RunProgram(std::make_unique<HeadlessFrontend>(), [&] {
+      void* p = HeapGet(1000, 1);
+      HeapRelease(p, named);
+      EXPECT_EQ(HeapFree(), kDefaultHeapBytes) << named;
+    });
+  }
+  int local = 0;
+  testing::internal::CaptureStderr();
+  int twice = RunProgram(std::make_unique<HeadlessFrontend>(), [] {
+    void* p = HeapGet(64, 1);
+    HeapRelease(p, 64);
+    HeapRelease(p, 64);
+  });
+  int foreign = RunProgram(std::make_unique<HeadlessFrontend>(), [&] { HeapRelease(&local, 4); });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(twice, 204);
+  EXPECT_EQ(foreign, 204);
+  EXPECT_EQ(err.substr(0, 21), "Runtime error 204 at ");
+  EXPECT_EQ(HeapFree(), kDefaultHeapBytes);
+}
+
 TEST(DosFile, OpenErrorsAsDosHasThem) {
   char dir[] = "/tmp/zdosXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
