@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch.h"
@@ -28,11 +30,17 @@ class FormsE2e : public ::testing::Test {
   void SetUp() override { dir_ = scratch_.str(); }
   void TearDown() override { app_.reset(); }
 
-  // Starts the program and goes from the title to the menu.
-  void StartToMenu() {
+  // Starts the program and goes from the title to the menu; with a
+  // launcher (a command line that ends just before the program), through it.
+  void StartToMenu(const std::vector<std::string>& launcher = {}) {
     e2e::RunOptions o;
     o.program = ZENTHAPP_PATH;
     o.cwd = dir_;
+    if (!launcher.empty()) {
+      o.program = launcher[0];
+      o.args.assign(launcher.begin() + 1, launcher.end());
+      o.args.push_back(ZENTHAPP_PATH);
+    }
     app_ = std::make_unique<e2e::PtySession>(o);
     ASSERT_TRUE(Shows(14, "z e n t h")) << app_->RowText(14);
     app_->Char('x');  // ends the pause prompt once its animation is over
@@ -238,6 +246,46 @@ TEST_F(FormsE2e, ReadOnlyFileShowsTheErrorLine) {
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_GT(Find("Path/File access error in module ZENTH    at address 1F3A:0042"), 0);
   EXPECT_EQ(Slurp(file), "earlier\r\n");
+}
+
+// A FIFO where a record should be: the access error line, for either form,
+// and the program ends with the terminal given back. Opening one used to wait
+// for a reader with the terminal raw.
+TEST_F(FormsE2e, FifoInPlaceOfTheRecordShowsTheAccessError) {
+  for (int entry : {1, 2}) {
+    const std::string file = dir_ + (entry == 1 ? "/ARTIST.APP" : "/COURIER.APP");
+    SCOPED_TRACE(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0666), 0);
+    StartToMenu();
+    for (int i = 1; i < entry; ++i) app_->Key(VTERM_KEY_DOWN);
+    app_->Key(VTERM_KEY_ENTER);
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_GT(Find("Path/File access error in module ZENTH    at address 1F3A:0042"), 0);
+    EXPECT_FALSE(app_->AltScreen());
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(unlink(file.c_str()), 0);
+  }
+}
+
+// A user who may not write in the current directory, with no record there:
+// the file cannot be created, and the line says access is denied, as for a
+// read-only file. As root the program runs as nobody, since root may write
+// anywhere.
+TEST_F(FormsE2e, DirectoryClosedToTheUserShowsTheAccessError) {
+  std::vector<std::string> launcher;
+  if (geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run as nobody";
+    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+  StartToMenu(launcher);
+  app_->Key(VTERM_KEY_ENTER);
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_GT(Find("Path/File access error in module ZENTH    at address 1F3A:0057"), 0);
+  EXPECT_EQ(Find("Too many files"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/ARTIST.APP"));
 }
 
 }  // namespace
