@@ -119,6 +119,16 @@ class Logoview(unittest.TestCase):
         self.assertEqual(result.code, 2, result)
         self.assertRegex(result.stderr, r"Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n")
 
+    def test_fifo_in_place_of_the_file_is_an_access_error(self):
+        # Nothing on the FIFO's other end: reading it once waited for ever.
+        path = os.path.join(self.dir, "zenth.v")
+        os.remove(path)
+        os.mkfifo(path)
+        app = self.display.start([PROGRAM], cwd=self.dir)
+        result = app.wait(timeout=10)
+        self.assertEqual(result.code, 5, result)
+        self.assertRegex(result.stderr, r"Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.\n")
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

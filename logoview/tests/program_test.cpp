@@ -232,6 +232,8 @@ void ReadOnly() {
   chmod(kLogoFile, 0444);
 }
 void Directory() { fs::create_directory(kLogoFile); }
+// A FIFO with nothing on its other end: once an endless wait for data.
+void Fifo() { mkfifo(kLogoFile, 0666); }
 template <size_t N>
 void Short() {
   WriteFile(kLogoFile, TestLogo(N));
@@ -277,6 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LogoBadFile,
                                          BadCase{"path_missing", 3, PathMissing, false},
                                          BadCase{"read_only", 5, ReadOnly, false},
                                          BadCase{"directory", 5, Directory, false},
+                                         BadCase{"fifo", 5, Fifo, false},
                                          BadCase{"empty", 100, Short<0>, false},
                                          BadCase{"palette_short", 100, Short<767>, false},
                                          BadCase{"palette_only", 100, Short<768>, true},

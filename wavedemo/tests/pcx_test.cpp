@@ -224,7 +224,9 @@ TEST_F(PcxLoad, FilesThatCannotBeOpenedForWritingAnswer3) {
   test::WriteFile("readonly.pcx", good);
   chmod("readonly.pcx", 0444);
   mkdir("quazmor.pcx", 0755);
-  for (const char* name : {"missing.pcx", "readonly.pcx", "quazmor.pcx", "nodir/x.pcx"}) {
+  mkfifo("fifo.pcx", 0666);  // nothing on its other end: a read would wait for ever
+  for (const char* name :
+       {"missing.pcx", "readonly.pcx", "quazmor.pcx", "nodir/x.pcx", "fifo.pcx"}) {
     const size_t free_before = pc::HeapFree();
     EXPECT_EQ(LoadPcx(name), kPcxOpenFailed) << name;
     EXPECT_EQ(pc::HeapFree(), free_before) << name;
