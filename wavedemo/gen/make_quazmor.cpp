@@ -1,7 +1,10 @@
 // Draws quazmor.pcx, the demo's picture: a dusk sky with stars and cloud
-// streaks, a striped sun, two mountain ranges lit from the sun's side, a
-// glossy grid floor reflecting the sun, a brushed-steel title plate with
-// bevelled gold letters, and a signature. The scene is sampled 4 x 4 per
+// streaks, a striped sun, two pixel-drawn mountain ranges lit from the
+// sun's side, a glossy grid floor with the sun's rippled reflection, a
+// brushed-steel title plate with bevelled gold letters, and a signature.
+// The demo scrolls it round both ways, so it is a tile: every field across
+// repeats with the width, the grid is mirrored opposite the sun, and the
+// floor's last rows sink into the colour of the sky's first. The scene is sampled 4 x 4 per
 // pixel, then matched to a palette of eight 32-entry ramps. Everything is
 // computed from fixed hash constants, so every build writes the same file.
 #include <algorithm>
@@ -38,43 +41,64 @@ float Smooth(float e0, float e1, float x) {
 // ---- Deterministic noise --------------------------------------------------
 
 uint32_t Hash(int x, int y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+  uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^
+               seed * 0xCB1AB31Fu;
   h ^= h >> 13;
   h *= 0x5BD1E995u;
   h ^= h >> 15;
   return h;
 }
-float Hash01(int x, int y, uint32_t seed) { return (Hash(x, y, seed) & 0xFFFFFF) / float(0xFFFFFF); }
+float Hash01(int x, int y, uint32_t seed) {
+  return (Hash(x, y, seed) & 0xFFFFFF) / float(0xFFFFFF);
+}
 
-float ValueNoise(float x, float y, uint32_t seed) {
+// Value noise whose lattice repeats every `period` cells across, so that a
+// field sampled at x * period / 320 continues from the right edge into the
+// left one: the demo scrolls the picture round in both directions.
+float ValueNoise(float x, float y, uint32_t seed, int period) {
   int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
   float fx = x - xi, fy = y - yi;
   float u = fx * fx * (3 - 2 * fx), v = fy * fy * (3 - 2 * fy);
-  float a = Hash01(xi, yi, seed), b = Hash01(xi + 1, yi, seed);
-  float c = Hash01(xi, yi + 1, seed), d = Hash01(xi + 1, yi + 1, seed);
+  auto wrap = [&](int i) { return ((i % period) + period) % period; };
+  float a = Hash01(wrap(xi), yi, seed), b = Hash01(wrap(xi + 1), yi, seed);
+  float c = Hash01(wrap(xi), yi + 1, seed), d = Hash01(wrap(xi + 1), yi + 1, seed);
   return (a * (1 - u) + b * u) * (1 - v) + (c * (1 - u) + d * u) * v;
 }
 
-float Fbm(float x, float y, uint32_t seed, int octaves) {
+// Fractal noise over the picture's width: `cells` lattice cells across the
+// 320 pixels at the first octave, twice as many at each further one.
+float Fbm(float x, float y, float cells, float scale_y, uint32_t seed, int octaves) {
   float sum = 0, amp = 0.5f, norm = 0;
+  int period = static_cast<int>(cells);
+  float u = x * cells / kW, v = y / scale_y;
   for (int i = 0; i < octaves; ++i) {
-    sum += amp * ValueNoise(x, y, seed + i * 101);
+    sum += amp * ValueNoise(u, v, seed + i * 101, period);
     norm += amp;
-    x *= 2.03f, y *= 2.03f, amp *= 0.5f;
+    u *= 2, v *= 2.03f, period *= 2, amp *= 0.5f;
   }
   return sum / norm;
 }
 
-// Sharp-crested noise for mountain ridges.
-float Ridged(float x, uint32_t seed, int octaves) {
+// Sharp-crested noise for mountain ridges, repeating across the width.
+float Ridged(float x, float cells, uint32_t seed, int octaves) {
   float sum = 0, amp = 0.5f, norm = 0;
+  int period = static_cast<int>(cells);
+  float u = x * cells / kW;
   for (int i = 0; i < octaves; ++i) {
-    float n = 1 - std::fabs(2 * ValueNoise(x, 0.5f + i * 7.0f, seed + i * 31) - 1);
+    float n = 1 - std::fabs(2 * ValueNoise(u, 0.5f + i * 7.0f, seed + i * 31, period) - 1);
     sum += amp * n * n;
     norm += amp;
-    x *= 2.1f, amp *= 0.5f;
+    u *= 2, period *= 2, amp *= 0.5f;
   }
   return sum / norm;
+}
+
+// Distance across from a to b the short way round the wrap.
+float WrapDx(float a, float b) {
+  float d = std::fmod(a - b, float(kW));
+  if (d < -kW / 2.0f) d += kW;
+  if (d >= kW / 2.0f) d -= kW;
+  return d;
 }
 
 // ---- The palette: eight ramps of 32 entries, dark to light ----------------
@@ -85,7 +109,11 @@ struct Ramp {
 
 const Ramp kRamps[8] = {
     // 0 sky: night indigo, violet, rose, dusk orange, pale gold
-    {{{0, 6, 4, 22}, {0.35f, 38, 18, 84}, {0.65f, 150, 50, 120}, {0.85f, 236, 110, 96}, {1, 255, 214, 150}}},
+    {{{0, 6, 4, 22},
+      {0.35f, 38, 18, 84},
+      {0.65f, 150, 50, 120},
+      {0.85f, 236, 110, 96},
+      {1, 255, 214, 150}}},
     // 1 sun: ember red, orange, yellow, white
     {{{0, 90, 8, 24}, {0.4f, 230, 60, 40}, {0.75f, 255, 170, 40}, {1, 255, 250, 210}}},
     // 2 far mountains: blue-violet shadow to lavender light
@@ -116,17 +144,24 @@ Rgb RampColour(int ramp, float t) {
 // ---- The title: chunky letters of our own, 7 x 9 cells each ---------------
 
 const char* const kLetters[7][9] = {
-    {".#####.", "##...##", "##...##", "##...##", "##.#.##", "##.####", "##..##.", ".######", "......#"},  // Q
-    {"##...##", "##...##", "##...##", "##...##", "##...##", "##...##", "##...##", ".#####.", "......."},  // U
-    {"..###..", ".##.##.", "##...##", "##...##", "#######", "##...##", "##...##", "##...##", "......."},  // A
-    {"#######", ".....##", "....##.", "...##..", "..##...", ".##....", "##.....", "#######", "......."},  // Z
-    {"##...##", "###.###", "#######", "##.#.##", "##...##", "##...##", "##...##", "##...##", "......."},  // M
-    {".#####.", "##...##", "##...##", "##...##", "##...##", "##...##", "##...##", ".#####.", "......."},  // O
-    {"######.", "##...##", "##...##", "######.", "##.##..", "##..##.", "##...##", "##...##", "......."},  // R
+    {".#####.", "##...##", "##...##", "##...##", "##.#.##", "##.####", "##..##.", ".######",
+     "......#"},  // Q
+    {"##...##", "##...##", "##...##", "##...##", "##...##", "##...##", "##...##", ".#####.",
+     "......."},  // U
+    {"..###..", ".##.##.", "##...##", "##...##", "#######", "##...##", "##...##", "##...##",
+     "......."},  // A
+    {"#######", ".....##", "....##.", "...##..", "..##...", ".##....", "##.....", "#######",
+     "......."},  // Z
+    {"##...##", "###.###", "#######", "##.#.##", "##...##", "##...##", "##...##", "##...##",
+     "......."},  // M
+    {".#####.", "##...##", "##...##", "##...##", "##...##", "##...##", "##...##", ".#####.",
+     "......."},  // O
+    {"######.", "##...##", "##...##", "######.", "##.##..", "##..##.", "##...##", "##...##",
+     "......."},  // R
 };
 
 constexpr float kPlateX0 = 22, kPlateX1 = 298, kPlateY0 = 6, kPlateY1 = 58;
-constexpr float kCell = 5.0f;      // letter cell size in pixels
+constexpr float kCell = 5.0f;       // letter cell size in pixels
 constexpr float kLetterGap = 4.0f;  // pixels between letters
 constexpr float kTitleY = 13.0f;
 
@@ -157,29 +192,37 @@ bool InTitle(float x, float y) {
 
 // ---- Scene layers ---------------------------------------------------------
 
-float RidgeFar(float x) { return 94 + 26 * (1 - Ridged(x / 90 + 3.1f, 11, 5)); }
-float RidgeNear(float x) { return 112 + 16 * (1 - Ridged(x / 55 + 8.7f, 23, 5)); }
+// Both ranges repeat across the width, so the horizon meets itself where
+// the picture wraps.
+float RidgeFar(float x) { return 94 + 26 * (1 - Ridged(x, 4, 11, 5)); }
+float RidgeNear(float x) { return 112 + 16 * (1 - Ridged(x, 6, 23, 5)); }
+
+// The colour of the top rows, which the floor's last rows fade into, so
+// that the picture's bottom continues into its top.
+Rgb TopColour() { return RampColour(0, 0.08f); }
 
 Rgb Sky(float x, float y) {
   float t = Clamp01(y / kHorizon);
   Rgb c = RampColour(0, 0.08f + 0.9f * std::pow(t, 1.6f));
   // Thin cloud streaks, lit from below by the sun.
   float band = Smooth(36, 60, y) * (1 - Smooth(92, 110, y));
-  float n = Fbm(x / 70, y / 3.2f, 5, 5);
+  float n = Fbm(x, y, 4, 3.2f, 5, 5);
   float cloud = Smooth(0.52f, 0.72f, n) * band;
-  float lit = Smooth(0.45f, 0.0f, Fbm(x / 70, (y + 1.5f) / 3.2f, 5, 5) - n + 0.45f);
+  float lit = Smooth(0.45f, 0.0f, Fbm(x, y + 1.5f, 4, 3.2f, 5, 5) - n + 0.45f);
   Rgb cloud_col = Mix(RampColour(0, 0.42f + 0.3f * t), RampColour(1, 0.55f), 0.5f * lit);
   c = Mix(c, cloud_col, cloud * 0.85f);
-  // Glow around the sun.
-  float d = std::hypot(x - kSunX, (y - kSunY) * 1.15f);
+  // Glow around the sun, measured the short way round the wrap.
+  float d = std::hypot(WrapDx(x, kSunX), (y - kSunY) * 1.15f);
   float glow = std::exp(-std::max(0.0f, d - kSunR) / 22.0f) * 0.55f;
   c = c + (RampColour(1, 0.6f) + c * -1) * glow;
-  // Stars in the upper sky: a few hashed points per cell.
+  // Stars in the upper sky: one hashed point in some of the 10 x 10 cells
+  // (32 across, so they repeat with the width), none in the top rows.
   if (y < 70) {
-    int gx = static_cast<int>(std::floor(x / 9)), gy = static_cast<int>(std::floor(y / 9));
-    float sx = gx * 9 + 1 + 7 * Hash01(gx, gy, 77), sy = gy * 9 + 1 + 7 * Hash01(gx, gy, 78);
-    float size = 0.35f + 0.65f * Hash01(gx, gy, 79);
-    float present = Hash01(gx, gy, 80) < 0.42f ? 1.0f : 0.0f;
+    int gx = static_cast<int>(std::floor(x / 10)), gy = static_cast<int>(std::floor(y / 10));
+    int hx = ((gx % 32) + 32) % 32;
+    float sx = gx * 10 + 2 + 6 * Hash01(hx, gy, 77), sy = gy * 10 + 2 + 6 * Hash01(hx, gy, 78);
+    float size = 0.35f + 0.65f * Hash01(hx, gy, 79);
+    float present = Hash01(hx, gy, 80) < 0.42f && gy > 0 ? 1.0f : 0.0f;
     float r = std::hypot(x - sx, y - sy);
     float star = present * std::exp(-r * r / (size * size * 0.7f)) * (1 - Smooth(30, 70, y));
     c = Mix(c, {235, 230, 255}, Clamp01(star * 1.3f));
@@ -202,57 +245,61 @@ bool Sun(float x, float y, Rgb& out) {
   return true;
 }
 
-// Relief of a rock face: the change of a noise field towards the light,
-// so gullies and ribs catch the sun on one side and fall dark on the other.
-float Relief(float x, float y, float scale_x, float scale_y, uint32_t seed, float towards_sun) {
-  float e = 0.6f;
-  float a = Fbm((x + e * towards_sun) / scale_x, y / scale_y, seed, 4);
-  float b = Fbm((x - e * towards_sun) / scale_x, (y + e) / scale_y, seed, 4);
-  return (a - b) * 6.0f;
+// Pixel-art rock: a face is lit when the ridge above it, followed down the
+// slope, turns towards the sun. Shading takes one of four steps of the
+// ramp, with no dithering (the caller leaves these pixels undithered), and
+// the crest gets a one-pixel rim where it faces the light.
+int RockStep(float (*ridge)(float), float x, float y, float towards_sun, float lean) {
+  float h = ridge(x);
+  float depth = y - h;
+  // The face below a crest runs down and away from the sun.
+  float xs = x - towards_sun * depth * lean;
+  float slope = (ridge(xs - 1.5f) - ridge(xs + 1.5f)) * towards_sun;
+  int step = slope > 0.6f ? 3 : slope > -0.2f ? 2 : 1;
+  // Gullies: every so often a darker streak follows the fall line.
+  float gully = Fbm(xs, 0.5f, 40, 1, 41, 2);
+  if (gully < 0.32f && depth > 3) step = std::max(0, step - 1);
+  if (depth > 14) step = std::max(0, step - 1);
+  if (depth < 1.0f && slope > -0.2f) step = 3;
+  return step;
 }
 
-Rgb Mountains(float x, float y, bool& hit) {
+Rgb Mountains(float x, float y, bool& hit, bool& flat) {
   hit = false;
-  const float towards_sun = x < kSunX ? 1.0f : -1.0f;
-  float hn = RidgeNear(x);
+  flat = false;
+  const float towards_sun = WrapDx(x, kSunX) < 0 ? 1.0f : -1.0f;
+  float hn = std::floor(RidgeNear(std::floor(x) + 0.5f));
   if (y >= hn) {
-    // The slope of the crest lights the upper face; lower down the rock's own relief does.
-    float slope = (RidgeNear(x - 1) - RidgeNear(x + 1)) * towards_sun;
-    float depth = Clamp01((y - hn) / 12);
-    float crest = std::tanh(slope * 0.9f) * (1 - depth);
-    float relief = Relief(x, y, 5, 3, 41, towards_sun);
-    float lum = 0.4f + 0.4f * crest + 0.35f * relief * (0.4f + 0.6f * depth) - 0.22f * depth;
-    float rim = (1 - Smooth(0, 1.6f, y - hn)) * Smooth(140, 0, std::fabs(x - kSunX)) * 0.5f;
-    hit = true;
-    return RampColour(3, lum + rim);
+    static const float kNear[4] = {0.12f, 0.3f, 0.5f, 0.72f};
+    int step = RockStep(RidgeNear, std::floor(x) + 0.5f, std::floor(y) + 0.5f, towards_sun, 0.7f);
+    hit = flat = true;
+    return RampColour(3, kNear[step]);
   }
-  float hf = RidgeFar(x);
+  float hf = std::floor(RidgeFar(std::floor(x) + 0.5f));
   if (y >= hf) {
-    float slope = (RidgeFar(x - 1) - RidgeFar(x + 1)) * towards_sun;
-    float depth = Clamp01((y - hf) / 16);
-    float crest = std::tanh(slope * 0.8f) * (1 - depth);
-    float relief = Relief(x, y, 7, 4, 43, towards_sun);
-    float haze = Smooth(hf, kHorizon, y);
-    float lum = 0.45f + 0.35f * crest + 0.3f * relief - 0.1f * depth;
-    Rgb c = RampColour(2, lum);
-    // Snow on the high peaks, thinning out in streaks down the face.
-    float snow_line = 5.0f + 5.0f * Fbm(x / 9, 3.3f, 47, 3);
-    float snow = (1 - Smooth(snow_line - 2, snow_line, y - hf)) * Smooth(104, 98, hf) *
-                 Smooth(0.35f, 0.55f, Fbm(x / 3, y / 1.5f, 49, 3));
-    c = Mix(c, RampColour(2, 0.75f + 0.25f * crest + 0.2f * relief), snow);
-    c = Mix(c, RampColour(0, 0.8f), 0.35f * haze);
-    hit = true;
+    static const float kFar[4] = {0.3f, 0.45f, 0.6f, 0.78f};
+    float px = std::floor(x) + 0.5f, py = std::floor(y) + 0.5f;
+    int step = RockStep(RidgeFar, px, py, towards_sun, 0.9f);
+    Rgb c = RampColour(2, kFar[step]);
+    // Snow caps on the high peaks: flat shapes with a ragged lower edge.
+    float snow_line = 4.0f + 4.0f * Fbm(px, 3.3f, 64, 1, 47, 2);
+    if (hf < 104 && py - hf < snow_line) c = RampColour(2, step >= 2 ? 1.0f : 0.85f);
+    // Haze towards the horizon, in two steps.
+    if (py > 118) c = Mix(c, RampColour(0, 0.8f), py > 124 ? 0.4f : 0.2f);
+    hit = flat = true;
     return c;
   }
   return {};
 }
 
-// The floor below the horizon: a perspective grid, glossy, with the sun's reflection.
+// The floor below the horizon: a perspective grid whose vanishing point is
+// under the sun. Across, the grid is mirrored at the point opposite the sun,
+// so its lines continue over the left and right edges.
 Rgb Floor(float x, float y) {
   float dy = y - kHorizon + 0.6f;
-  float z = 60.0f / dy;           // distance
-  float wx = (x - kW / 2) * z / 22;  // world across
-  float per_px = z / 22;          // world units per pixel across
+  float z = 60.0f / dy;                  // distance
+  float wx = WrapDx(x, kSunX) * z / 22;  // world across
+  float per_px = z / 22;                 // world units per pixel across
   float fz = z * 0.9f;
   float per_py = 0.9f * 60.0f / (dy * dy);  // world units per pixel down
   float lx = std::fabs(wx - std::round(wx)) / std::max(per_px, 1e-3f);
@@ -260,14 +307,28 @@ Rgb Floor(float x, float y) {
   float line = std::max(1 - Smooth(0.3f, 1.3f, lx), 1 - Smooth(0.3f, 1.3f, lz));
   float fade = Smooth(0, 40, dy);
   float t = Clamp01(dy / (kH - kHorizon));
-  Rgb base = RampColour(4, 0.1f + 0.25f * (1 - t) + 0.12f * Fbm(x / 4, y / 1.5f, 61, 3));
-  // Reflection of the sun: broken horizontal streaks under it.
-  float rx = std::fabs(x - kSunX) / (kSunR * (0.7f + 0.6f * t));
-  float streak = Smooth(0.25f, 0.75f, Fbm(x / 18, y / 1.2f, 71, 3)) * Smooth(1, 0.2f, rx) * (1 - 0.5f * t);
-  Rgb c = Mix(base, RampColour(1, 0.45f + 0.4f * (1 - t)), streak * 0.8f);
-  c = Mix(c, RampColour(7, 0.55f + 0.4f * fade), line * (0.35f + 0.65f * fade));
+  Rgb base = RampColour(4, 0.1f + 0.25f * (1 - t) + 0.12f * Fbm(x, y, 80, 1.5f, 61, 3));
+  Rgb c = Mix(base, RampColour(7, 0.55f + 0.4f * fade), line * (0.35f + 0.65f * fade));
+  // The sun mirrored in the gloss: its disc seen upside down and squeezed,
+  // cut into ripples that widen and part towards the viewer, each ripple
+  // shifted sideways a little.
+  float depth = dy / (kH - kHorizon);
+  float ripple = std::sin(std::pow(dy, 0.8f) * 2.4f);
+  float shift = 3.0f * std::sin(dy * 0.9f + 1.0f) * (0.3f + depth);
+  float my = kHorizon - dy * 1.6f;  // the mirrored height in the sky
+  float mx = WrapDx(x + shift, kSunX);
+  float width = kSunR * (1.0f + 0.5f * depth);
+  float in_disc =
+      1 - Smooth(width - 1.5f, width + 1.5f, std::hypot(mx * kSunR / width, my - kSunY));
+  float on = in_disc * Smooth(-0.1f, 0.35f, ripple - 0.5f * depth);
+  Rgb sun =
+      RampColour(1, 0.92f - 0.55f * Clamp01((kSunY + kSunR - my) / (2 * kSunR)) - 0.25f * depth);
+  c = Mix(c, sun, on * (0.9f - 0.35f * depth));
   // Haze along the horizon.
   c = Mix(c, RampColour(0, 0.85f), (1 - Smooth(0, 10, dy)) * 0.7f);
+  // The last rows sink into the colour of the top rows: a dark band that
+  // carries the floor over into the sky when the picture wraps downwards.
+  c = Mix(c, TopColour(), Smooth(kH - 16, kH - 1, y));
   return c;
 }
 
@@ -359,6 +420,7 @@ int main(int argc, char** argv) {
   Field plate_d = Distance(plate), title_d = Distance(title), shadow_d = Distance(shadow);
 
   std::vector<Rgb> hi(kHW * kHH);
+  std::vector<uint8_t> undithered(kW * kH);
   for (int y = 0; y < kHH; ++y)
     for (int x = 0; x < kHW; ++x) {
       float fx = (x + 0.5f) / kSs, fy = (y + 0.5f) / kSs;
@@ -367,15 +429,17 @@ int main(int argc, char** argv) {
       if (fy >= kHorizon) {
         c = Floor(fx, fy);
       } else {
-        bool hit = false;
-        c = Mountains(fx, fy, hit);
+        bool hit = false, flat = false;
+        c = Mountains(fx, fy, hit, flat);
+        if (flat && !plate[i]) undithered[static_cast<size_t>(y / kSs) * kW + x / kSs] = 1;
         if (!hit && !Sun(fx, fy, c)) c = Sky(fx, fy);
       }
       if (plate[i]) {
         // Brushed steel: fine streaks along the plate, darker towards the bottom.
-        float brush = Fbm(fx / 30, fy * 3.0f, 91, 4);
+        float brush = Fbm(fx, fy, 10, 1 / 3.0f, 91, 4);
         float shade = Bevel(plate_d, x, y, 3.0f * kSs);
-        float v = 0.5f + 0.5f * (shade - 0.7f) + 0.18f * (brush - 0.5f) - 0.2f * (fy - kPlateY0) / (kPlateY1 - kPlateY0);
+        float v = 0.5f + 0.5f * (shade - 0.7f) + 0.18f * (brush - 0.5f) -
+                  0.2f * (fy - kPlateY0) / (kPlateY1 - kPlateY0);
         c = RampColour(5, v);
         // Rivets in the corners.
         for (float rx : {kPlateX0 + 8, kPlateX1 - 8})
@@ -403,9 +467,12 @@ int main(int argc, char** argv) {
       Rgb c = RampColour(r, i / 31.0f);
       int n = r * 32 + i;
       // Multiples of 4, so the 6-bit DAC shows exactly these colours.
-      rgb[n * 3 + 0] = static_cast<uint8_t>(std::lround(c.r / 4) * 4 > 252 ? 252 : std::lround(c.r / 4) * 4);
-      rgb[n * 3 + 1] = static_cast<uint8_t>(std::lround(c.g / 4) * 4 > 252 ? 252 : std::lround(c.g / 4) * 4);
-      rgb[n * 3 + 2] = static_cast<uint8_t>(std::lround(c.b / 4) * 4 > 252 ? 252 : std::lround(c.b / 4) * 4);
+      rgb[n * 3 + 0] =
+          static_cast<uint8_t>(std::lround(c.r / 4) * 4 > 252 ? 252 : std::lround(c.r / 4) * 4);
+      rgb[n * 3 + 1] =
+          static_cast<uint8_t>(std::lround(c.g / 4) * 4 > 252 ? 252 : std::lround(c.g / 4) * 4);
+      rgb[n * 3 + 2] =
+          static_cast<uint8_t>(std::lround(c.b / 4) * 4 > 252 ? 252 : std::lround(c.b / 4) * 4);
       pal[n] = {float(rgb[n * 3]), float(rgb[n * 3 + 1]), float(rgb[n * 3 + 2])};
     }
   static const float kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -414,9 +481,10 @@ int main(int argc, char** argv) {
     for (int x = 0; x < kW; ++x) {
       Rgb sum;
       for (int sy = 0; sy < kSs; ++sy)
-        for (int sx = 0; sx < kSs; ++sx) sum = sum + hi[static_cast<size_t>(y * kSs + sy) * kHW + x * kSs + sx];
+        for (int sx = 0; sx < kSs; ++sx)
+          sum = sum + hi[static_cast<size_t>(y * kSs + sy) * kHW + x * kSs + sx];
       Rgb c = sum * (1.0f / (kSs * kSs));
-      float dither = (kBayer[y & 3][x & 3] / 16.0f - 0.5f) * 5.0f;
+      float dither = undithered[y * kW + x] ? 0.0f : (kBayer[y & 3][x & 3] / 16.0f - 0.5f) * 5.0f;
       c = c + Rgb{dither, dither, dither};
       int best = 0;
       float best_d = 1e30f;
@@ -429,13 +497,16 @@ int main(int argc, char** argv) {
     }
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      if (InSignature(x, y)) pixels[y * kW + x] = 5 * 32 + 29;
-      else if (InSignature(x - 1, y - 1)) pixels[y * kW + x] = 5 * 32 + 2;
+      if (InSignature(x, y))
+        pixels[y * kW + x] = 5 * 32 + 29;
+      else if (InSignature(x - 1, y - 1))
+        pixels[y * kW + x] = 5 * 32 + 2;
     }
 
   std::vector<uint8_t> file = wave::gen::EncodePcx(pixels.data(), rgb.data());
   std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {
+  if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() ||
+      std::fclose(out) != 0) {
     std::perror(argv[1]);
     return 1;
   }
