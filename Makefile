@@ -6,7 +6,7 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
-            xvfb xdotool imagemagick clang libclang-rt-14-dev llvm
+            xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm
 
 # The sanitizer build halts on the first report of any kind; leaks are
 # checked except the system libraries' own (tools/sanitizers/lsan.supp, whose

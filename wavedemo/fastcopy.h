@@ -1,6 +1,6 @@
-// Exact-length fills for the runs of a picture (1 to 63 bytes): a few
-// overlapping unaligned stores inline, where a library call per run would
-// cost more than the bytes it writes.
+// Exact-length fills and short copies (the runs of a picture, the short
+// piece of a rotated row): a few overlapping unaligned moves inline, where
+// a library call would cost more than the bytes it moves.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,24 @@ inline void FillSpan(uint8_t* dest, uint8_t value, size_t n) {
     std::memcpy(dest + n - 4, &v, 4);
   } else {
     for (size_t i = 0; i < n; ++i) dest[i] = value;
+  }
+}
+
+// Copies n bytes, n below 32, with two overlapping moves of one size.
+inline void CopyShort(uint8_t* dest, const uint8_t* source, size_t n) {
+  if (n >= 16) {
+    std::memcpy(dest, source, 16);
+    std::memcpy(dest + n - 16, source + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(dest, source, 8);
+    std::memcpy(dest + n - 8, source + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dest, source, 4);
+    std::memcpy(dest + n - 4, source + n - 4, 4);
+  } else if (n > 0) {
+    dest[0] = source[0];
+    dest[n / 2] = source[n / 2];
+    dest[n - 1] = source[n - 1];
   }
 }
 

@@ -1,20 +1,23 @@
 #include "wavedemo/wave.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
 
+#include "wavedemo/fastcopy.h"
 #include "wavedemo/video.h"
 
-namespace wave {
+// Rows copied with AVX2 moves where the processor has them (checked once).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WAVE_AVX2_ROWS 1
+#include <immintrin.h>
+#else
+#define WAVE_AVX2_ROWS 0
+#endif
 
-void RotateRow(const uint8_t* source, uint8_t* dest, uint16_t offset, uint16_t count) {
-  if (count == 0) return;
-  if (offset >= count) offset %= count;
-  std::memcpy(dest, source + offset, count - offset);
-  std::memcpy(dest + (count - offset), source, offset);
-}
+namespace wave {
 
 void WaveBackground::SetWave(int16_t period, uint16_t amplitude) {
   // The table holds 100 entries and the phase step divides by the period.
@@ -27,7 +30,12 @@ void WaveBackground::SetWave(int16_t period, uint16_t amplitude) {
     Offsets[i] = static_cast<int16_t>(std::round(Amplitude * std::cos(i * step)));
 }
 
-void WaveBackground::StepPhase() { Phase = static_cast<uint16_t>((Phase + 1u) % Period); }
+// Phase stays below Period but for the frame after the period shrank, so
+// the division is needed only then.
+void WaveBackground::StepPhase() {
+  const uint32_t next = Phase + 1u;
+  Phase = static_cast<uint16_t>(next < Period ? next : next % Period);
+}
 
 int16_t WaveBackground::WrapColumn(int16_t v) const {
   if (v < 0)
@@ -43,49 +51,112 @@ int16_t WaveBackground::WrapColumn(int16_t v) const {
   return v;
 }
 
+namespace {
+
+// Rows that follow one another in both pages, each with its rotation: the
+// copy loop keeps only these few values, all in registers across the copies.
+void RotateRows(const uint8_t* src, uint8_t* dst, const uint16_t* rotation, uint32_t rows,
+                uint16_t width) {
+  for (uint8_t* const end = dst + rows * kPageWidth; dst != end; dst += kPageWidth) {
+    RotateRow(src, dst, *rotation++, width);
+    src += kPageWidth;
+  }
+}
+
+#if WAVE_AVX2_ROWS
+// The same with 32-byte moves inline: each piece in whole moves, the last
+// one overlapping the one before it, so a row costs no library calls.
+__attribute__((target("avx2"))) inline void CopyPiece(uint8_t* dest, const uint8_t* source,
+                                                      size_t n) {
+  if (n < 32) {
+    CopyShort(dest, source, n);
+    return;
+  }
+  for (size_t i = 0; i + 32 < n; i += 32)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + n - 32),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + n - 32)));
+}
+
+__attribute__((target("avx2"))) void RotateRowsAvx2(const uint8_t* src, uint8_t* dst,
+                                                    const uint16_t* rotation, uint32_t rows,
+                                                    uint16_t width) {
+  for (uint8_t* const end = dst + rows * kPageWidth; dst != end; dst += kPageWidth) {
+    const uint16_t offset = *rotation++;
+    const size_t head = width - offset;
+    CopyPiece(dst, src + offset, head);
+    CopyPiece(dst + head, src, offset);
+    src += kPageWidth;
+  }
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
 void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode) {
   const uint16_t height = Height > 0 ? static_cast<uint16_t>(Height) : 0;
   const uint16_t width = Width > 0 ? static_cast<uint16_t>(Width) : 0;
-  const int16_t first_row = static_cast<int16_t>(SourceY + (height ? ScrollY % height : 0));
-  uint16_t src_pos = PixelOffset(SourceX, first_row);
-  const uint16_t src_last_row_start =
-      PixelOffset(SourceX, static_cast<int16_t>(SourceY + height - 1));
+  const uint16_t scroll_y = ScrollY < height ? ScrollY : (height ? ScrollY % height : 0);
+  // The source walk: the first row drawn, and the area's last row, past
+  // which it goes back to the top.
+  const uint16_t src_first = PixelOffset(SourceX, static_cast<int16_t>(SourceY + scroll_y));
+  const uint16_t src_top = PixelOffset(SourceX, SourceY);
+  const uint16_t src_last = PixelOffset(SourceX, static_cast<int16_t>(SourceY + height - 1));
+  const uint16_t dst_first = PixelOffset(DestX, DestY);
   uint8_t* const src_page = Video.PageTable[source_page];
   uint8_t* const dst_page = Video.PageTable[dest_page];
-  const uint8_t* src = src_page ? src_page + src_pos : nullptr;
-  uint8_t* dst = dst_page ? dst_page + PixelOffset(DestX, DestY) : nullptr;
 
   StepPhase();
-  if (src != nullptr && dst != nullptr) {
-    const uint16_t period = Period ? Period : 1;
-    // The table index (row + Phase) mod Period, kept by counting instead of dividing.
-    uint32_t index = Phase % period;
-    // One walk over the rows; the mode picks what each row receives.
-    auto walk = [&](auto draw_row) {
-      for (uint32_t row = 0; row < height; ++row) {
-        draw_row(row, index);
-        if (++index == period) index = 0;
-        src += kPageWidth;
-        dst += kPageWidth;
-        src_pos = static_cast<uint16_t>(src_pos + kPageWidth);
-        if (src_pos > src_last_row_start) {
-          src_pos = PixelOffset(SourceX, SourceY);
-          src = src_page + src_pos;
-        }
-      }
-    };
-    switch (mode) {
-      case DrawMode::Scrolled:
-        walk([&](uint32_t, uint32_t) { RotateRow(src, dst, ScrollX, width); });
-        break;
-      case DrawMode::Waved:
-        walk([&](uint32_t, uint32_t i) {
-          const int16_t column = WrapColumn(static_cast<int16_t>(Offsets[i] + ScrollX));
-          RotateRow(src, dst, static_cast<uint16_t>(column), width);
-        });
-        break;
-      default: walk([](uint32_t, uint32_t) {}); break;
+  const bool draws = mode == DrawMode::Scrolled || mode == DrawMode::Waved;
+  if (src_page == nullptr || dst_page == nullptr || width == 0 || !draws) {
+    AfterDraw();
+    return;
+  }
+  // The rotation of each table entry, worked out once for the frame. The
+  // scrolled mode rotates every row alike: a full table of one value.
+  uint16_t rotation[MaxPeriod];
+  uint16_t period = MaxPeriod;
+  if (mode == DrawMode::Waved) {
+    period = Period < 1 ? 1 : Period > MaxPeriod ? MaxPeriod : Period;
+    bool in_range = true;
+    for (uint16_t i = 0; i < period; ++i) {
+      // WrapColumn's one correction, without branches.
+      int32_t v = static_cast<int16_t>(Offsets[i] + ScrollX);
+      v += v < 0 ? width : 0;
+      v -= v >= width ? width : 0;
+      in_range &= v >= 0 && v < width;
+      rotation[i] = static_cast<uint16_t>(v);
     }
+    if (!in_range)
+      for (uint16_t i = 0; i < period; ++i)
+        rotation[i] = static_cast<uint16_t>(WrapColumn(static_cast<int16_t>(Offsets[i] + ScrollX)));
+  } else {
+    const uint16_t v = ScrollX < width ? ScrollX : ScrollX % width;
+    for (uint16_t& r : rotation) r = v;
+  }
+  uint32_t index = Phase < period ? Phase : Phase % period;
+  // Stretches of rows in which neither the source walk nor the table index
+  // goes back to its start: at most a few per frame.
+  uint32_t src_pos = src_first;
+  uint8_t* dst = dst_page + dst_first;
+  for (uint32_t left = height; left > 0;) {
+    const uint32_t to_wrap = src_pos > src_last ? 1 : (src_last - src_pos) / kPageWidth + 1;
+    const uint32_t rows = std::min({left, period - index, to_wrap});
+#if WAVE_AVX2_ROWS
+    if (kHaveAvx2)
+      RotateRowsAvx2(src_page + src_pos, dst, rotation + index, rows, width);
+    else
+#endif
+      RotateRows(src_page + src_pos, dst, rotation + index, rows, width);
+    left -= rows;
+    dst += rows * kPageWidth;
+    src_pos += rows * kPageWidth;
+    if (src_pos > src_last) src_pos = src_top;
+    index += rows;
+    if (index == period) index = 0;
   }
   AfterDraw();
 }

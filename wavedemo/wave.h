@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "wavedemo/registry.h"
 
@@ -15,8 +16,12 @@ enum class DrawMode : uint8_t { Scrolled = 1, Waved = 2 };
 
 constexpr uint16_t MaxPeriod = 100;
 
-// dest[k] = source[(k + offset) mod count]: the content moves left by offset.
-void RotateRow(const uint8_t* source, uint8_t* dest, uint16_t offset, uint16_t count);
+// dest[k] = source[(k + offset) mod count]: the content moves left by
+// offset, which lies in 0 .. count - 1.
+inline void RotateRow(const uint8_t* source, uint8_t* dest, uint16_t offset, uint16_t count) {
+  std::memcpy(dest, source + offset, count - offset);
+  std::memcpy(dest + (count - offset), source, offset);
+}
 
 class WaveBackground : public BaseObject {
  public:

@@ -145,6 +145,25 @@ TEST_F(WaveDraw, WavedRotatesByTableEntryPlusScrollX) {
   }
 }
 
+// Every rotation of a row, short pieces at either end included, and a
+// destination that starts off any alignment.
+TEST_F(WaveDraw, EveryRotationMovesTheRowLeft) {
+  for (int scroll_x = 0; scroll_x < 320; ++scroll_x) {
+    w_->ScrollX = static_cast<uint16_t>(scroll_x);
+    w_->Draw(2, 1, DrawMode::Scrolled);
+    for (int r = 0; r < 200; r += 37) ExpectRow(r, r, scroll_x);
+  }
+  std::vector<uint8_t> shifted(kPageBytes + 64, 0xEE);
+  Video.PageTable[1] = shifted.data() + 13;
+  w_->ScrollX = 45;
+  w_->Draw(2, 1, DrawMode::Scrolled);
+  for (int r = 0; r < 200; ++r)
+    for (int k = 0; k < 320; ++k)
+      ASSERT_EQ(shifted[13 + r * 320 + k], src_[r * 320 + (k + 45) % 320]) << r << " " << k;
+  EXPECT_EQ(shifted[12], 0xEE);
+  EXPECT_EQ(shifted[13 + kPageBytes], 0xEE);
+}
+
 TEST_F(WaveDraw, ZeroAmplitudeWavedEqualsScrolled) {
   w_->SetWave(50, 0);
   w_->ScrollX = 17;
