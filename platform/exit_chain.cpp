@@ -28,6 +28,7 @@ void RunError(int code, uint16_t segment, uint16_t offset) {
   std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
   Machine& m = M();
+  m.run_error = true;
   size_t transcript = m.gfx_transcript.size();
   TtyWrite(std::string(line) + "\r\n", kNormalAttr);
   // Already on standard error; the terminal should not get it twice.

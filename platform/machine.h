@@ -64,6 +64,8 @@ struct Machine {
   // Checked after every pump; the handler ends the program.
   int quit_signal = 0;
   std::function<void(int)> on_quit;
+  // Set by RunError: the program is ending with a run-time error.
+  bool run_error = false;
 };
 
 Machine& M();

@@ -24,11 +24,16 @@ void XrgbToRgb(const std::vector<uint32_t>& px, std::vector<uint8_t>& rgb) {
 
 void DrawTextScreen(const TextScreen& text, CellWidth cell, bool draw_cursor, uint32_t* xrgb,
                     int pitch) {
+  DrawTextCells(text, cell, draw_cursor, {1, 1, kTextRows, kTextCols}, xrgb, pitch);
+}
+
+void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
+                   uint32_t* xrgb, int pitch) {
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = Xrgb(kTextPaletteRgb[i]);
   const int cw = static_cast<int>(cell);
-  for (int row = 1; row <= kTextRows; ++row) {
-    for (int col = 1; col <= kTextCols; ++col) {
+  for (int row = cells.top; row <= cells.bottom; ++row) {
+    for (int col = cells.left; col <= cells.right; ++col) {
       const Cell& c = text.At(row, col);
       const uint32_t fg = colours[AttrFg(c.attr)], bg = colours[AttrBg(c.attr)];
       const bool line_char = c.ch >= 0xC0 && c.ch <= 0xDF;
@@ -43,8 +48,8 @@ void DrawTextScreen(const TextScreen& text, CellWidth cell, bool draw_cursor, ui
     }
   }
   const Cursor& cur = text.cursor;
-  if (!draw_cursor || !cur.visible || cur.row < 1 || cur.row > kTextRows || cur.col < 1 ||
-      cur.col > kTextCols)
+  if (!draw_cursor || !cur.visible || cur.row < cells.top || cur.row > cells.bottom ||
+      cur.col < cells.left || cur.col > cells.right)
     return;
   // The cursor takes the colour of the character under it: scan lines 14-15
   // for the underline, 8-15 for the half block.

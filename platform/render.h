@@ -23,6 +23,13 @@ enum class CellWidth { kNine = 9, kEight = 8 };
 // draw_cursor is set and it is visible.
 void DrawTextScreen(const TextScreen& text, CellWidth cell, bool draw_cursor, uint32_t* xrgb,
                     int pitch);
+// The cells of rows top..bottom, columns left..right (from 1, inclusive)
+// alone, drawn as DrawTextScreen draws them; the cursor only if inside.
+struct CellRange {
+  int top = 1, left = 1, bottom = kTextRows, right = kTextCols;
+};
+void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
+                   uint32_t* xrgb, int pitch);
 // The same as packed RGB, without the cursor (a picture of the cells).
 void RenderTextScreen(const TextScreen& text, std::vector<uint8_t>& rgb, int& width, int& height,
                       CellWidth cell = CellWidth::kNine);

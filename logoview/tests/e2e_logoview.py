@@ -115,6 +115,11 @@ class Logoview(unittest.TestCase):
     def test_missing_file_is_a_runtime_error(self):
         os.remove(os.path.join(self.dir, "zenth.v"))
         app = self.display.start([PROGRAM], cwd=self.dir)
+        # Standard error is a file: the window stays with the error line until a key.
+        app.wait_window()
+        time.sleep(0.5)
+        self.assertTrue(app.running(), "the window went away before a key")
+        app.key("space")
         result = app.wait(timeout=10)
         self.assertEqual(result.code, 2, result)
         self.assertRegex(result.stderr, r"Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n")

@@ -37,7 +37,8 @@ More:
     ``other.focus()`` moves the input focus there (keys typed then go to it)
     and ``app.focus()`` brings it back.
   * ``display.start(argv, cwd, tty=harness.Tty())`` starts the program from a
-    pseudo-terminal (its stdin, stdout and controlling terminal):
+    pseudo-terminal (its stdin, stdout and controlling terminal; pass
+    ``stderr=tty.slave`` for standard error too):
     ``tty.type(b"\\x03")`` is Ctrl+C typed there, ``tty.hang_up()`` closes
     it, ``tty.output()`` is what was written to it and ``tty.settings()``
     against ``tty.initial`` shows whether its termios settings changed.
@@ -330,13 +331,14 @@ _CTTY_EXEC = ("import fcntl, os, sys, termios; os.setsid(); fcntl.ioctl(0, termi
 class App:
     """One program started on the Display."""
 
-    def __init__(self, display, argv, cwd, env, stdin=None, stdout=None):
+    def __init__(self, display, argv, cwd, env, stdin=None, stdout=None, stderr=None):
         self.display, self.argv, self.cwd = display, list(argv), cwd
         self._out = tempfile.TemporaryFile()
         self._err = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(self.argv, cwd=cwd, env=env,
                                      stdin=subprocess.DEVNULL if stdin is None else stdin,
-                                     stdout=self._out if stdout is None else stdout, stderr=self._err)
+                                     stdout=self._out if stdout is None else stdout,
+                                     stderr=self._err if stderr is None else stderr)
         self.window = None
         self.result = None
 
@@ -542,12 +544,12 @@ class Display:
         _live_displays.append(self)
         return self
 
-    def start(self, argv, cwd, env=None, stdin=None, stdout=None, tty=None):
+    def start(self, argv, cwd, env=None, stdin=None, stdout=None, tty=None, stderr=None):
         """Starts a program in directory cwd on this display; returns its App.
 
-        stdin and stdout (a file descriptor or file) replace the defaults
-        /dev/null and a captured file; output() then has no standard output
-        of its own to show. tty (a Tty) is both, and the program's
+        stdin, stdout and stderr (a file descriptor or file) replace the
+        defaults /dev/null and captured files; output() then has no output
+        of its own to show for them. tty (a Tty) is both, and the program's
         controlling terminal; its output is then tty.output().
         """
         full_env = dict(self.env)
@@ -556,7 +558,7 @@ class Display:
         if tty is not None:
             stdin = stdout = tty.slave
             argv = [sys.executable, "-c", _CTTY_EXEC, shutil.which(argv[0]) or argv[0], *argv[1:]]
-        app = App(self, argv, cwd, full_env, stdin=stdin, stdout=stdout)
+        app = App(self, argv, cwd, full_env, stdin=stdin, stdout=stdout, stderr=stderr)
         self.apps.append(app)
         return app
 

@@ -6,6 +6,7 @@ Usage: window_probe_test.py PATH/TO/window_probe
 import os
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -128,11 +129,42 @@ class WindowProbe(unittest.TestCase):
         self.assertEqual(result.stdout, " ZENTH WINDOW PROBE\n\nKeys are logged. g: graphics, e: error, Esc: end\n\n"
                                         "key 1B 01\nprobe done\n")
 
+    def shows_error_line(self):
+        """Light grey text right of "key 65 12" on row 5: the error line the window shows."""
+        image = self.app.capture_window()
+        # Row 5 is window lines 115-143 (native 64-79 of 400); columns 12-40 are x 144-480.
+        return any(image.pixel(x, y) == (0xAA, 0xAA, 0xAA) for y in range(118, 140, 2) for x in range(144, 480))
+
     def test_run_time_error_exit_code_and_report(self):
+        # Standard error is a file here, as when started from a desktop
+        # entry: the window stays up with the error line until a key.
         self.app.key("e")
+        self.app.wait_for(self.shows_error_line, what="the error line in the window")
+        time.sleep(1.0)
+        self.assertTrue(self.app.running(), "the window went away before a key")
+        self.app.key("space")
         result = self.app.wait()
         self.assertEqual(result.code, 2, result)
         self.assertEqual(result.stderr, "Runtime error 002 at 1234:0042.\n")
+
+    def test_run_time_error_window_ends_on_a_close(self):
+        self.app.key("e")
+        self.app.wait_for(self.shows_error_line, what="the error line in the window")
+        self.app.close()
+        result = self.app.wait()
+        self.assertEqual(result.code, 2, result)
+
+    def test_run_time_error_with_standard_error_on_a_terminal_ends_at_once(self):
+        tty = harness.Tty()
+        try:
+            app = self.display.start([PROBE], cwd=self.cwd, tty=tty, stderr=tty.slave)
+            app.wait_window()
+            app.key("e")
+            result = app.wait(timeout=5)
+            self.assertEqual(result.code, 2, result)
+            self.assertIn("Runtime error 002 at 1234:0042.\n", tty.output())
+        finally:
+            tty.close()
 
 
 if __name__ == "__main__":

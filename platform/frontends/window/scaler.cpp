@@ -22,7 +22,8 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
 std::vector<SharpScaler::Tap> SharpScaler::Taps(int src, int dst) {
   std::vector<Tap> taps(static_cast<size_t>(dst));
   for (int o = 0; o < dst; ++o) {
-    const int64_t start = static_cast<int64_t>(o) * src, end = start + src;  // in units of 1/dst source pixels
+    const int64_t start = static_cast<int64_t>(o) * src,
+                  end = start + src;  // in units of 1/dst source pixels
     Tap& t = taps[o];
     if (dst < src) {
       t = {static_cast<int>((start + end) / 2 / dst), 0};
@@ -46,41 +47,56 @@ void SharpScaler::Configure(int src_w, int src_h, int dst_w, int dst_h) {
   wide_.assign(static_cast<size_t>(src_h) * dst_w, 0);
 }
 
-SharpScaler::Band SharpScaler::ScaleRows(const uint32_t* src, int src_pitch, int src_top, int src_bottom,
+void SharpScaler::Span(const std::vector<Tap>& taps, int first, int end, int& out_first,
+                       int& out_end) {
+  // Taps only move forward, so the outputs that read the span are one run.
+  out_first = out_end = 0;
+  const int n = static_cast<int>(taps.size());
+  int o = 0;
+  while (o < n && taps[o].index + (taps[o].right ? 1 : 0) < first) ++o;
+  int e = o;
+  while (e < n && taps[e].index < end) ++e;
+  if (e > o) out_first = o, out_end = e;
+}
+
+SharpScaler::Rect SharpScaler::OutputOf(Rect changed) const {
+  int x0, x1, y0, y1;
+  Span(cols_, changed.x, changed.x + changed.w, x0, x1);
+  Span(rows_, changed.y, changed.y + changed.h, y0, y1);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+SharpScaler::Rect SharpScaler::ScaleRect(const uint32_t* src, int src_pitch, Rect changed,
                                          uint32_t* dst, int dst_pitch) {
-  // The output rows that read any of the source rows, and the source rows they read.
-  int first = -1, last = -1;
-  for (int y = 0; y < dst_h_; ++y) {
-    const Tap& t = rows_[y];
-    const int reach = t.index + (t.right ? 1 : 0);
-    if (reach >= src_top && t.index < src_bottom) {
-      if (first < 0) first = y;
-      last = y;
-    }
-  }
-  if (first < 0) return {};
-  const int read_top = rows_[first].index;
-  const int read_bottom = rows_[last].index + (rows_[last].right ? 2 : 1);
+  const Rect out = OutputOf(changed);
+  if (out.empty()) return out;
+  // The source rows and columns those outputs read.
+  const Tap& last_row = rows_[out.y + out.h - 1];
+  const int read_top = rows_[out.y].index;
+  const int read_bottom = last_row.index + (last_row.right ? 2 : 1);
+  const int x0 = out.x, x1 = out.x + out.w;
   for (int y = read_top; y < read_bottom; ++y) {
     const uint32_t* in = src + static_cast<ptrdiff_t>(y) * src_pitch;
-    uint32_t* out = wide_.data() + static_cast<ptrdiff_t>(y) * dst_w_;
-    for (int x = 0; x < dst_w_; ++x) {
+    uint32_t* wide = wide_.data() + static_cast<ptrdiff_t>(y) * dst_w_;
+    for (int x = x0; x < x1; ++x) {
       const Tap& t = cols_[x];
-      out[x] = t.right == 0 ? in[t.index] : Mix(in[t.index], in[t.index + 1], t.right);
+      wide[x] = t.right == 0 ? in[t.index] : Mix(in[t.index], in[t.index + 1], t.right);
     }
   }
-  for (int y = first; y <= last; ++y) {
+  const size_t bytes = static_cast<size_t>(out.w) * 4;
+  for (int y = out.y; y < out.y + out.h; ++y) {
     const Tap& t = rows_[y];
-    const uint32_t* a = wide_.data() + static_cast<ptrdiff_t>(t.index) * dst_w_;
-    uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dst_pitch;
+    const uint32_t* a = wide_.data() + static_cast<ptrdiff_t>(t.index) * dst_w_ + x0;
+    uint32_t* o = dst + static_cast<ptrdiff_t>(y) * dst_pitch + x0;
     if (t.right == 0) {
-      std::memcpy(out, a, static_cast<size_t>(dst_w_) * 4);
+      std::memcpy(o, a, bytes);
     } else {
       const uint32_t* b = a + dst_w_;
-      for (int x = 0; x < dst_w_; ++x) out[x] = Mix(a[x], b[x], t.right);
+      for (int x = 0; x < out.w; ++x) o[x] = Mix(a[x], b[x], t.right);
     }
   }
-  return {first, last - first + 1};
+  return out;
 }
 
 }  // namespace pc

@@ -6,19 +6,21 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/frontends/window/held_keys.h"
-#include "platform/frontends/window/scaler.h"
+#include "platform/frontends/window/presenter.h"
 #include "platform/machine.h"
 
 namespace pc {
 
 class WindowFrontend : public Frontend {
  public:
-  // Throws std::runtime_error when SDL cannot open the window.
+  // Throws std::runtime_error, with the reason in one line, when no window
+  // can be opened (no display).
   explicit WindowFrontend(const std::string& title);
   ~WindowFrontend() override;
   WindowFrontend(const WindowFrontend&) = delete;
@@ -38,8 +40,10 @@ class WindowFrontend : public Frontend {
   // The cursor's blink: on and off for 8 retraces each, as the VGA does.
   static constexpr uint32_t kBlinkMs = 8 * 1000 / 70;
   static constexpr uint32_t kFlashMs = 90;
-  // Widest picture scaled on the CPU; the renderer stretches beyond.
-  static constexpr int kMaxFrameWidth = 2048;
+  // Pump(0) asks the display for events at most once a retrace; checks in
+  // between see the events SDL holds already (a program that polls for a
+  // key many times a retrace would otherwise spend its time talking to X).
+  static constexpr uint32_t kPumpIntervalMs = 1000 / 70;
   // Longest sleep in one wait for SDL's events: a signal that comes just
   // before SDL starts waiting cannot wake it, so it is seen after this at most.
   static constexpr int kMaxWaitMs = 250;
@@ -48,6 +52,9 @@ class WindowFrontend : public Frontend {
   uint64_t redraws() const { return redraws_; }
   uint64_t bells() const { return bells_; }
   SDL_Window* window() const { return window_; }
+  PresentPath present_path() const { return presenter_->path(); }
+  // Window pixels sent to the display by the last redraw.
+  int64_t last_presented_area() const { return presenter_->last_area(); }
 
  private:
   struct PendingText {
@@ -58,8 +65,12 @@ class WindowFrontend : public Frontend {
 
   void Close();
   void CheckHangup();
-  void Redraw(bool gfx, bool blink_on, bool flash);
-  void Composite(bool flash, int top, int bottom);
+  // The native rectangles that differ from what the window shows.
+  void TextChanges(bool blink_on, std::vector<SharpScaler::Rect>& out) const;
+  void GfxChanges(std::vector<SharpScaler::Rect>& out) const;
+  // A run-time error with nobody to read standard error: the window stays
+  // until a key or a close.
+  void HoldRunError();
   void KeyDown(const SDL_KeyboardEvent& key);
   void KeyUp(const SDL_KeyboardEvent& key);
   void SendScanBytes(SDL_Scancode sc, bool pressed, bool ctrl_down);
@@ -74,14 +85,11 @@ class WindowFrontend : public Frontend {
   bool TimedRedrawDue(uint64_t now) const;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_ = nullptr;  // the scaled picture
-  int frame_w_ = 0, frame_h_ = 0;
-  int frame_src_w_ = 0, frame_src_h_ = 0;  // the native size it was scaled from
-  std::vector<uint32_t> frame_px_;         // its pixels, kept for partial updates
+  std::unique_ptr<Presenter> presenter_;
   std::vector<uint32_t> native_;  // the emulated screen at its own size, xrgb
   int native_w_ = 0, native_h_ = 0;
-  SharpScaler scaler_;
+  std::vector<SharpScaler::Rect> changed_;
+  uint64_t last_pump_ms_ = 0;  // when Pump last asked the display for events
   bool shut_down_ = false;
   bool hangup_handler_ = false;  // SIGHUP is ours; old_hangup_ is put back at the end
   struct sigaction old_hangup_ {};
@@ -90,6 +98,7 @@ class WindowFrontend : public Frontend {
   bool shown_valid_ = false;
   bool shown_gfx_ = false;
   uint64_t shown_text_gen_ = 0;
+  std::array<Cell, kTextRows * kTextCols> shown_cells_{};
   Cursor shown_cursor_;
   bool shown_blink_ = false;
   bool shown_flash_ = false;

@@ -1,5 +1,8 @@
 #include "platform/frontends/window/window_frontend.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -83,26 +86,53 @@ std::u32string DecodeUtf8(const char* s) {
 volatile std::sig_atomic_t g_hangup = 0;
 void OnHangup(int) { g_hangup = 1; }
 
-// True for a GL renderer that Mesa runs on the CPU.
-bool SoftwareGl(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
-  using GetString = const unsigned char* (*)(unsigned);
-  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (!get_string || !SDL_GL_GetCurrentContext()) return false;
-  const auto* name = reinterpret_cast<const char*>(get_string(0x1F01));  // GL_RENDERER
-  return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "Software"));
+// The video drivers of SDL's list that can reach a display here, in SDL's
+// order, as a list for SDL_HINT_VIDEODRIVER. Left to itself SDL goes on to
+// Wayland without a runtime directory (with a complaint on standard error)
+// and then to its off-screen driver, which opens a window nobody sees.
+// Empty when the user chose with SDL_VIDEODRIVER, whose choice stands.
+std::string DisplayDrivers(std::string& none_why) {
+  if (const char* chosen = SDL_getenv("SDL_VIDEODRIVER"); chosen && *chosen) return {};
+  auto set = [](const char* name) {
+    const char* v = SDL_getenv(name);
+    return v && *v;
+  };
+  std::error_code ec;
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool wayland_ok = set("WAYLAND_SOCKET") || (wayland && wayland[0] == '/') ||
+                          (runtime && *runtime &&
+                           (set("WAYLAND_DISPLAY") ||
+                            std::filesystem::exists(std::string(runtime) + "/wayland-0", ec)));
+  bool card = false;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().rfind("card", 0) == 0) card = true;
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    const bool usable = (std::strcmp(name, "x11") == 0 && set("DISPLAY")) ||
+                        (std::strcmp(name, "wayland") == 0 && wayland_ok) ||
+                        (SDL_strcasecmp(name, "kmsdrm") == 0 && card);
+    if (usable) list += (list.empty() ? "" : ",") + std::string(name);
+  }
+  if (list.empty()) none_why = "no display (DISPLAY is not set)";
+  return list;
 }
 
 }  // namespace
 
 WindowFrontend::WindowFrontend(const std::string& title) {
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  std::string none_why;
+  const std::string drivers = DisplayDrivers(none_why);
+  if (!none_why.empty()) throw std::runtime_error(none_why);
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   InstallX11ErrorFilter();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::string why = SDL_GetError();
     RemoveX11ErrorFilter();
-    throw std::runtime_error(SDL_GetError());
+    throw std::runtime_error(why);
   }
   int w = kDefaultWidth, h = kDefaultHeight;
   SDL_Rect usable;
@@ -113,32 +143,31 @@ WindowFrontend::WindowFrontend(const std::string& title) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   const auto pos = SDL_WINDOWPOS_CENTERED;
   window_ = SDL_CreateWindow(title.c_str(), pos, pos, w, h, flags);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  // The picture is scaled on the CPU already, so the renderer only copies
-  // it. A GL renderer that draws in software (no graphics card, Xvfb) does
-  // that at several times the cost of SDL's plain software renderer.
-  if (renderer_ && SoftwareGl(renderer_) && !SDL_getenv("SDL_RENDER_DRIVER")) {
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window_ = SDL_CreateWindow(title.c_str(), pos, pos, w, h, flags);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  std::string why = window_ ? "" : SDL_GetError();
+  if (window_) {
+    const PresentPath path = ChoosePresentPath(window_);
+    // SDL would otherwise back the window surface with a GL texture itself.
+    if (path == PresentPath::kSurface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    try {
+      presenter_ = std::make_unique<Presenter>(window_, path);
+    } catch (const std::runtime_error& e) {
+      why = e.what();
+    }
   }
-  if (window_) SDL_ShowWindow(window_);
-  if (!renderer_) {
-    std::string why = SDL_GetError();
+  if (!presenter_) {
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     RemoveX11ErrorFilter();
     throw std::runtime_error(why);
   }
+  SDL_ShowWindow(window_);
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SDL_StartTextInput();
   // Only where nobody chose otherwise: under nohup SIGHUP stays ignored.
   struct sigaction now {};
-  if (sigaction(SIGHUP, nullptr, &now) == 0 && now.sa_handler == SIG_DFL && !(now.sa_flags & SA_SIGINFO)) {
+  if (sigaction(SIGHUP, nullptr, &now) == 0 && now.sa_handler == SIG_DFL &&
+      !(now.sa_flags & SA_SIGINFO)) {
     struct sigaction sa {};
     sa.sa_handler = OnHangup;
     sigemptyset(&sa.sa_mask);
@@ -147,9 +176,6 @@ WindowFrontend::WindowFrontend(const std::string& title) {
   }
   Machine& m = M();
   if (!m.on_quit) m.on_quit = [](int) { Halt(0); };
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
 }
 
 WindowFrontend::~WindowFrontend() { Close(); }
@@ -157,11 +183,8 @@ WindowFrontend::~WindowFrontend() { Close(); }
 void WindowFrontend::Close() {
   if (shut_down_) return;
   shut_down_ = true;
-  if (frame_) SDL_DestroyTexture(frame_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
-  frame_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   RemoveX11ErrorFilter();
@@ -177,17 +200,52 @@ void WindowFrontend::CheckHangup() {
 
 void WindowFrontend::Shutdown() {
   if (shut_down_) return;
+  if (M().run_error && !isatty(STDERR_FILENO)) HoldRunError();
   Close();
   std::string text = ExitText(M());
   // Nobody may be reading any more (a closed pipe): the text is lost then,
   // but the program still ends with its own exit code, not by SIGPIPE.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   const bool ignoring = sigaction(SIGPIPE, &ignore, &old) == 0;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
   if (ignoring) sigaction(SIGPIPE, &old, nullptr);
+}
+
+// Started from a file manager or a desktop entry, standard error goes
+// nowhere a person looks: the error line stays on the screen until a key is
+// pressed or the window is closed (or a signal asks the program to end).
+// Keys typed before the error do not count.
+void WindowFrontend::HoldRunError() {
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  for (;;) {
+    Present();
+    CheckHangup();
+    if (M().quit_signal != 0) return;
+    const uint64_t now = SDL_GetTicks64();
+    const uint64_t wake = NextTimedRedraw(now);
+    const uint64_t wait = std::min<uint64_t>(wake > now ? wake - now : 0, kMaxWaitMs);
+    SDL_Event ev;
+    if (SDL_WaitEventTimeout(&ev, static_cast<int>(wait)) != 1) continue;
+    switch (ev.type) {
+      case SDL_QUIT: return;
+      case SDL_KEYDOWN: {
+        const SDL_Scancode sc = ev.key.keysym.scancode;
+        const bool modifier = sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI;
+        if (!ev.key.repeat && !modifier) return;
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) return;
+        dirty_ = true;
+        break;
+      default: break;
+    }
+  }
 }
 
 uint64_t WindowFrontend::NextTimedRedraw(uint64_t now) const {
@@ -204,6 +262,10 @@ bool WindowFrontend::TimedRedrawDue(uint64_t now) const {
   return m.vga.mode != kModeGfx && m.text.cursor.visible && BlinkOn(now) != shown_blink_;
 }
 
+// Draws and presents what changed since the last call: the changed cells
+// (and the cursor's old and new cell) of the text screen, the box around
+// the changed pixels in graphics mode; everything after a change of mode,
+// palette, bell flash or window. Nothing changed, nothing is presented.
 void WindowFrontend::Present() {
   if (shut_down_) return;
   const Machine& m = M();
@@ -211,98 +273,117 @@ void WindowFrontend::Present() {
   const bool gfx = m.vga.mode == kModeGfx;
   const bool blink_on = BlinkOn(now);
   const bool flash = now < flash_until_;
-  bool changed = dirty_ || !shown_valid_ || gfx != shown_gfx_ || flash != shown_flash_;
-  if (!changed) {
+  bool all = dirty_ || !shown_valid_ || gfx != shown_gfx_ || flash != shown_flash_ ||
+             (gfx && m.vga.dac.generation() != shown_dac_gen_);
+  changed_.clear();
+  if (!all) {
     if (gfx) {
-      changed = m.vga.dac.generation() != shown_dac_gen_ ||
-                std::memcmp(m.vga.vram.data(), shown_vram_.data(), kGfxBytes) != 0;
+      GfxChanges(changed_);
     } else {
-      changed = m.text.generation != shown_text_gen_ || !(m.text.cursor == shown_cursor_) ||
-                (m.text.cursor.visible && blink_on != shown_blink_);
+      TextChanges(blink_on, changed_);
+    }
+    if (changed_.empty()) {
+      // Only the blink state of a hidden or unchanged cursor moved on.
+      shown_blink_ = blink_on;
+      return;
     }
   }
-  if (changed) Redraw(gfx, blink_on, flash);
-}
-
-void WindowFrontend::Redraw(bool gfx, bool blink_on, bool flash) {
-  const Machine& m = M();
-  // A blink of the cursor alone changes only the cursor's row of cells.
-  const bool blink_only = !gfx && shown_valid_ && !shown_gfx_ && !dirty_ && flash == shown_flash_ &&
-                          m.text.generation == shown_text_gen_ && m.text.cursor == shown_cursor_;
   native_w_ = gfx ? kGfxWidth : kTextWidth;
   native_h_ = gfx ? kGfxHeight : kTextHeight;
   native_.resize(static_cast<size_t>(native_w_) * native_h_);
+  if (all) changed_.assign(1, SharpScaler::Rect{0, 0, native_w_, native_h_});
   if (gfx) {
-    DrawGfxScreen(m.vga.vram.data(), m.vga.dac, native_.data(), native_w_);
+    uint32_t lut[256];
+    DacToXrgb(m.vga.dac, lut);
+    for (const SharpScaler::Rect& r : changed_)
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        const uint8_t* in = m.vga.vram.data() + y * kGfxWidth;
+        uint32_t* out = native_.data() + y * kGfxWidth;
+        for (int x = r.x; x < r.x + r.w; ++x) out[x] = lut[in[x]];
+      }
+    shown_vram_.assign(m.vga.vram.begin(), m.vga.vram.end());
+    shown_dac_gen_ = m.vga.dac.generation();
   } else {
-    DrawTextScreen(m.text, CellWidth::kNine, blink_on, native_.data(), native_w_);
+    constexpr int cw = static_cast<int>(CellWidth::kNine);
+    for (const SharpScaler::Rect& r : changed_) {
+      const CellRange cells{r.y / kCellHeight + 1, r.x / cw + 1, (r.y + r.h) / kCellHeight,
+                            (r.x + r.w) / cw};
+      DrawTextCells(m.text, CellWidth::kNine, blink_on, cells, native_.data(), native_w_);
+    }
+    for (int row = 1; row <= kTextRows; ++row)
+      for (int col = 1; col <= kTextCols; ++col)
+        shown_cells_[(row - 1) * kTextCols + col - 1] = m.text.At(row, col);
+    shown_text_gen_ = m.text.generation;
+    shown_cursor_ = m.text.cursor;
   }
-  int top = 0, bottom = native_h_;
-  if (blink_only) top = (m.text.cursor.row - 1) * kCellHeight, bottom = top + kCellHeight;
   shown_valid_ = true;
   shown_gfx_ = gfx;
   shown_flash_ = flash;
   shown_blink_ = blink_on;
-  if (gfx) {
-    shown_vram_.assign(m.vga.vram.begin(), m.vga.vram.end());
-    shown_dac_gen_ = m.vga.dac.generation();
-  } else {
-    shown_text_gen_ = m.text.generation;
-    shown_cursor_ = m.text.cursor;
-  }
   dirty_ = false;
-  Composite(flash, top, bottom);
+  presenter_->Show(native_.data(), native_w_, native_h_, changed_, all, flash);
   ++redraws_;
 }
 
-// Shows the native picture in a 4:3 rectangle in the middle of the window,
-// black bars around it. The picture is scaled on the CPU with square sharp
-// pixels (SharpScaler) to the rectangle's size, up to kMaxFrameWidth; a
-// larger rectangle (full screen on a big display) gets the rest from the
-// renderer's smooth scaling. Only native rows top..bottom changed since the
-// last call, unless the sizes changed.
-void WindowFrontend::Composite(bool flash, int top, int bottom) {
-  int out_w = 0, out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  SDL_Rect dst{0, 0, out_w, out_h};
-  if (out_w * 3 > out_h * 4) {
-    dst.w = out_h * 4 / 3;
-    dst.x = (out_w - dst.w) / 2;
-  } else {
-    dst.h = out_w * 3 / 4;
-    dst.y = (out_h - dst.h) / 2;
+// Cells that differ from those shown, and the cursor's cells when it moved,
+// changed or blinked: per run of rows one rectangle spanning their changed
+// columns, in native pixels.
+void WindowFrontend::TextChanges(bool blink_on, std::vector<SharpScaler::Rect>& out) const {
+  const Machine& m = M();
+  std::array<int, kTextRows + 1> first{}, last{};  // changed columns per row, 0 for none
+  auto mark = [&](int row, int col) {
+    if (row < 1 || row > kTextRows || col < 1 || col > kTextCols) return;
+    if (first[row] == 0 || col < first[row]) first[row] = col;
+    last[row] = std::max(last[row], col);
+  };
+  if (m.text.generation != shown_text_gen_) {
+    for (int row = 1; row <= kTextRows; ++row)
+      for (int col = 1; col <= kTextCols; ++col)
+        if (!(m.text.At(row, col) == shown_cells_[(row - 1) * kTextCols + col - 1])) mark(row, col);
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (dst.w > 0 && dst.h > 0) {
-    int fw = dst.w, fh = dst.h;
-    if (fw > kMaxFrameWidth) fw = kMaxFrameWidth, fh = kMaxFrameWidth * 3 / 4;
-    const bool same_sizes = frame_ && fw == frame_w_ && fh == frame_h_ && native_w_ == frame_src_w_ &&
-                            native_h_ == frame_src_h_;
-    if (!same_sizes) top = 0, bottom = native_h_;
-    if (!frame_ || fw != frame_w_ || fh != frame_h_) {
-      if (frame_) SDL_DestroyTexture(frame_);
-      frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
-      if (frame_) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeLinear);
-      frame_w_ = fw, frame_h_ = fh;
-      frame_px_.assign(static_cast<size_t>(fw) * fh, 0);
+  const Cursor& now = m.text.cursor;
+  const bool was_lit = shown_cursor_.visible && shown_blink_;
+  const bool is_lit = now.visible && blink_on;
+  if (!(now == shown_cursor_) || was_lit != is_lit) {
+    if (was_lit) mark(shown_cursor_.row, shown_cursor_.col);
+    if (is_lit || !(now == shown_cursor_)) mark(now.row, now.col);
+  }
+  constexpr int cw = static_cast<int>(CellWidth::kNine);
+  for (int row = 1; row <= kTextRows;) {
+    if (first[row] == 0) {
+      ++row;
+      continue;
     }
-    frame_src_w_ = native_w_, frame_src_h_ = native_h_;
-    scaler_.Configure(native_w_, native_h_, fw, fh);
-    const SharpScaler::Band band = scaler_.ScaleRows(native_.data(), native_w_, top, bottom, frame_px_.data(), fw);
-    if (frame_ && band.count > 0) {
-      const SDL_Rect rows{0, band.top, fw, band.count};
-      SDL_UpdateTexture(frame_, &rows, frame_px_.data() + static_cast<size_t>(band.top) * fw, fw * 4);
+    int left = first[row], right = last[row], end = row;
+    while (end + 1 <= kTextRows && first[end + 1] != 0) {
+      ++end;
+      left = std::min(left, first[end]);
+      right = std::max(right, last[end]);
     }
-    if (frame_) SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
+    out.push_back({(left - 1) * cw, (row - 1) * kCellHeight, (right - left + 1) * cw,
+                   (end - row + 1) * kCellHeight});
+    row = end + 1;
   }
-  if (flash) {
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 96);
-    SDL_RenderFillRect(renderer_, &dst);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+}
+
+// The box around the pixels of video memory that differ from those shown.
+void WindowFrontend::GfxChanges(std::vector<SharpScaler::Rect>& out) const {
+  const uint8_t* now = M().vga.vram.data();
+  const uint8_t* was = shown_vram_.data();
+  int top = -1, bottom = -1, left = kGfxWidth, right = -1;
+  for (int y = 0; y < kGfxHeight; ++y) {
+    const uint8_t* a = now + y * kGfxWidth;
+    const uint8_t* b = was + y * kGfxWidth;
+    if (std::memcmp(a, b, kGfxWidth) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int x0 = 0, x1 = kGfxWidth - 1;
+    while (a[x0] == b[x0]) ++x0;
+    while (a[x1] == b[x1]) --x1;
+    left = std::min(left, x0);
+    right = std::max(right, x1);
   }
-  SDL_RenderPresent(renderer_);
+  if (top >= 0) out.push_back({left, top, right - left + 1, bottom - top + 1});
 }
 
 void WindowFrontend::Pump(int timeout_ms) {
@@ -313,19 +394,27 @@ void WindowFrontend::Pump(int timeout_ms) {
   const uint64_t start = SDL_GetTicks64();
   const uint64_t deadline = timeout_ms < 0 ? UINT64_MAX : start + static_cast<uint64_t>(timeout_ms);
   SDL_Event ev;
+  // Between two looks at the display only the events SDL holds already.
+  const bool peek_only = timeout_ms == 0 && start - last_pump_ms_ < kPumpIntervalMs;
+  if (!peek_only) last_pump_ms_ = start;
   for (;;) {
     const uint64_t now = SDL_GetTicks64();
     bool got;
-    if (timeout_ms == 0) {
+    if (peek_only) {
+      got = SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    } else if (timeout_ms == 0) {
       got = SDL_PollEvent(&ev) == 1;
     } else {
       const uint64_t wake = std::min(deadline, NextTimedRedraw(now));
       const uint64_t wait = wake > now ? wake - now : 0;
       got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<uint64_t>(wait, kMaxWaitMs))) == 1;
+      last_pump_ms_ = SDL_GetTicks64();
     }
     if (got) {
       HandleEvent(ev);
-      while (!shut_down_ && SDL_PollEvent(&ev) == 1) HandleEvent(ev);
+      while (!shut_down_ &&
+             SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        HandleEvent(ev);
       FlushPending();
     }
     if (shut_down_) return;
@@ -467,7 +556,8 @@ void WindowFrontend::TextInput(const char* utf8) {
   pending_.reset();
   // AltGr that typed the key's own character is a plain Alt.
   if (p && p->fallback && text.size() == 1 && p->sym > 0 && p->sym < 128 &&
-      (text[0] == static_cast<char32_t>(p->sym) || text[0] == static_cast<char32_t>(SDL_toupper(p->sym)))) {
+      (text[0] == static_cast<char32_t>(p->sym) ||
+       text[0] == static_cast<char32_t>(SDL_toupper(p->sym)))) {
     PushKey(*p->fallback);
     return;
   }
@@ -516,10 +606,11 @@ std::unique_ptr<Frontend> MakeWindowFrontend(const std::string& title, std::stri
   try {
     return std::make_unique<WindowFrontend>(title);
   } catch (const std::exception& e) {
-    if (why)
+    if (why) {
       *why = e.what();
-    else
-      std::fprintf(stderr, "%s: cannot open a window: %s\n", title.c_str(), e.what());
+    } else {
+      std::fprintf(stderr, "%s: no window can be opened here: %s\n", title.c_str(), e.what());
+    }
     return nullptr;
   }
 }

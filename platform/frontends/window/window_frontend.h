@@ -12,7 +12,9 @@
 // Keys held when the window loses the input focus are released towards the
 // program then.
 // Shutdown() closes the window and writes the text the program leaves on
-// the screen to standard output.
+// the screen to standard output. After a run-time error, when standard
+// error is not a terminal, the window first stays up showing the error line
+// until a key or a close.
 #pragma once
 #include <memory>
 #include <string>
@@ -22,7 +24,8 @@
 namespace pc {
 
 // Opens the window. Returns nullptr when no window can be opened (no
-// display), with the reason in why when given, else on standard error.
+// display): the reason goes to *why when given, else to standard error in
+// one line ("TITLE: no window can be opened here: REASON").
 std::unique_ptr<Frontend> MakeWindowFrontend(const std::string& title, std::string* why = nullptr);
 
 }  // namespace pc

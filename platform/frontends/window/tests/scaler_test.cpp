@@ -16,10 +16,12 @@ std::vector<uint32_t> Scale(const std::vector<uint32_t>& src, int sw, int sh, in
 }
 
 TEST(SharpScaler, WholeFactorsAreNearestPixels) {
-  const std::vector<uint32_t> src = {0x000000, 0xFFFFFF, 0x123456, 0xABCDEF, 0x00FF00, 0xFF0000};  // 3 x 2
+  const std::vector<uint32_t> src = {0x000000, 0xFFFFFF, 0x123456,
+                                     0xABCDEF, 0x00FF00, 0xFF0000};  // 3 x 2
   const std::vector<uint32_t> out = Scale(src, 3, 2, 6, 4);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(out[y * 6 + x], src[(y / 2) * 3 + x / 2]) << x << "," << y;
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(out[y * 6 + x], src[(y / 2) * 3 + x / 2]) << x << "," << y;
   EXPECT_EQ(Scale(src, 3, 2, 3, 2), src);
 }
 
@@ -61,23 +63,41 @@ TEST(SharpScaler, ScalingDownTakesThePixelUnderTheCentre) {
 namespace pc {
 namespace {
 
-// Redoing a band of rows gives the same picture as scaling everything again.
-TEST(SharpScaler, ABandOfRowsMatchesAFullScale) {
-  const int sw = 72, sh = 40, dw = 96, dh = 72;
-  std::vector<uint32_t> src(sw * sh);
+// Redoing a rectangle gives the same picture as scaling everything again,
+// and touches no output pixel outside the rectangle it reports.
+TEST(SharpScaler, ARectangleMatchesAFullScale) {
+  const int sw = 72, sh = 40;
   uint32_t seed = 12345;
+  std::vector<uint32_t> src(sw * sh);
   for (uint32_t& p : src) p = (seed = seed * 1103515245 + 12345) & 0xFFFFFF;
-  SharpScaler s;
-  s.Configure(sw, sh, dw, dh);
-  std::vector<uint32_t> partial(dw * dh), full(dw * dh);
-  s.Scale(src.data(), sw, partial.data(), dw);
-  for (const auto& [top, bottom] : {std::pair{16, 32}, std::pair{0, 1}, std::pair{39, 40}, std::pair{5, 6}}) {
-    for (int y = top; y < bottom; ++y)
-      for (int x = 0; x < sw; ++x) src[y * sw + x] ^= 0x808080;
-    SharpScaler::Band band = s.ScaleRows(src.data(), sw, top, bottom, partial.data(), dw);
-    EXPECT_GT(band.count, 0);
-    s.Scale(src.data(), sw, full.data(), dw);
-    EXPECT_EQ(partial, full) << "rows " << top << "-" << bottom;
+  const SharpScaler::Rect rects[] = {{0, 16, sw, 16}, {0, 0, sw, 1},   {0, 39, sw, 1}, {5, 5, 1, 1},
+                                     {71, 0, 1, 40},  {30, 10, 9, 16}, {0, 0, 1, 1}};
+  for (const auto& [dw, dh] : {std::pair{96, 72}, std::pair{233, 101}, std::pair{50, 30}}) {
+    SharpScaler s;
+    s.Configure(sw, sh, dw, dh);
+    std::vector<uint32_t> partial(dw * dh), full(dw * dh);
+    s.Scale(src.data(), sw, partial.data(), dw);
+    for (const SharpScaler::Rect& r : rects) {
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) src[y * sw + x] ^= 0x808080;
+      const std::vector<uint32_t> before = partial;
+      const SharpScaler::Rect out = s.ScaleRect(src.data(), sw, r, partial.data(), dw);
+      // Scaling down, a source pixel may be one that no output pixel shows.
+      if (dw >= sw) {
+        EXPECT_FALSE(out.empty());
+      }
+      s.Scale(src.data(), sw, full.data(), dw);
+      EXPECT_EQ(partial, full) << dw << "x" << dh << " rect " << r.x << "," << r.y << " " << r.w
+                               << "x" << r.h;
+      for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+          const bool inside = x >= out.x && x < out.x + out.w && y >= out.y && y < out.y + out.h;
+          if (!inside) {
+            ASSERT_EQ(partial[y * dw + x], before[y * dw + x])
+                << "outside the rectangle at " << x << "," << y;
+          }
+        }
+    }
   }
 }
 

@@ -1,3 +1,5 @@
+#include "platform/frontends/window/window.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -8,9 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/frontends/window/window.h"
 #include "platform/exit_chain.h"
 #include "platform/render.h"
 #include "platform/tty.h"
@@ -24,7 +26,8 @@ namespace fs = std::filesystem;
 // The tests open their windows on SDL's dummy video driver unless told otherwise.
 const bool kDummyDriver = setenv("SDL_VIDEODRIVER", "dummy", 0) == 0;
 
-SDL_Event KeyEvent(Uint32 type, SDL_Scancode sc, Uint16 mod = KMOD_NONE, SDL_Keycode sym = SDLK_UNKNOWN) {
+SDL_Event KeyEvent(Uint32 type, SDL_Scancode sc, Uint16 mod = KMOD_NONE,
+                   SDL_Keycode sym = SDLK_UNKNOWN) {
   SDL_Event ev{};
   ev.type = type;
   ev.key.type = type;
@@ -185,8 +188,10 @@ TEST_F(Window, PresentDrawsOnlyOnChange) {
   };
   const Case gfx_cases[] = {
       {"one pixel", [] { M().vga.vram[12345] ^= 1; }},
-      {"a DAC entry", [] { OutPort(0x3C8, 7), OutPort(0x3C9, 1), OutPort(0x3C9, 2), OutPort(0x3C9, 3); }},
-      {"the whole DAC", [] {
+      {"a DAC entry",
+       [] { OutPort(0x3C8, 7), OutPort(0x3C9, 1), OutPort(0x3C9, 2), OutPort(0x3C9, 3); }},
+      {"the whole DAC",
+       [] {
          uint8_t pal[768] = {};
          M().vga.dac.Load(pal);
        }},
@@ -223,6 +228,96 @@ TEST_F(Window, CursorBlinkRedrawsDuringAWait) {
   EXPECT_EQ(fe->redraws(), hidden);
 }
 
+// Only what changed goes to the display: a cell or the cursor's blink
+// sends that cell's rectangle, a resize the whole new window.
+TEST_F(Window, PresentsOnlyTheChangedRectangles) {
+  EXPECT_EQ(fe->present_path(), PresentPath::kSurface) << "the dummy display has no GPU";
+  M().text.cursor.visible = false;
+  fe->Pump(0);  // the window's own events of opening
+  fe->Present();
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(fe->window(), &w, &h);
+  EXPECT_EQ(fe->last_presented_area(), int64_t{w} * h) << "the first picture is the whole window";
+  // One 9 x 16 cell of 720 x 400 in the 4:3 picture, plus a mixed edge pixel each side.
+  const int64_t cell = int64_t{(9 * w + 719) / 720 + 2} * ((16 * h + 399) / 400 + 2);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    int cells;
+  } cases[] = {
+      {"a cell", [] { M().text.Put(7, 30, 'x', 0x1F); }, 1},
+      {"two cells of a row", [] { M().text.Put(9, 3, 'a', 0x1F), M().text.Put(9, 4, 'b', 0x1F); },
+       2},
+      {"the cursor shows",
+       [] {
+         M().text.cursor = {12, 40, true, CursorShape::kUnderline};
+       },
+       1},
+      {"the cursor moves", [] { M().text.cursor.col = 41; }, 2},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    const uint64_t before = fe->redraws();
+    fe->Present();
+    EXPECT_EQ(fe->redraws(), before + 1) << c.name;
+    EXPECT_GT(fe->last_presented_area(), 0) << c.name;
+    EXPECT_LE(fe->last_presented_area(), c.cells * cell) << c.name;
+  }
+  // The blink: the cursor's cell alone, and nothing between two blinks.
+  fe->Pump(3 * WindowFrontend::kBlinkMs);
+  EXPECT_LE(fe->last_presented_area(), cell);
+  SetVideoMode(kModeGfx);
+  fe->Present();
+  M().vga.vram[100 * kGfxWidth + 160] = 9;
+  fe->Present();
+  EXPECT_LE(fe->last_presented_area(), int64_t{w / 320 + 3} * (h / 200 + 3)) << "one pixel";
+}
+
+// A resize gives the window a new surface: the next picture fills it, bars
+// and all, and later changes go into the new one.
+TEST_F(Window, AResizeDrawsTheNewSurfaceWhole) {
+  M().text.cursor.visible = false;
+  fe->Present();
+  SDL_SetWindowSize(fe->window(), 500, 260);
+  fe->Pump(0);
+  fe->Pump(10);
+  fe->Present();
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(fe->window(), &w, &h);
+  ASSERT_EQ(w, 500);
+  EXPECT_EQ(fe->last_presented_area(), int64_t{w} * h);
+  SDL_Surface* s = SDL_GetWindowSurface(fe->window());
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->w, 500);
+  M().text.Put(1, 1, 0xDB, 0x0F);  // a full block, white
+  fe->Present();
+  // The picture is 346 x 260 in the middle: x 77-423. Bars stay black.
+  const auto* px = static_cast<const uint32_t*>(s->pixels);
+  const int pitch = s->pitch / 4;
+  EXPECT_EQ(px[5 * pitch + 79] & 0xFFFFFF, 0xFFFFFFu) << "the block at the picture's corner";
+  EXPECT_EQ(px[5 * pitch + 70] & 0xFFFFFF, 0u) << "the bar left of it";
+}
+
+// With nobody to read standard error, a run-time error keeps the window
+// until a key comes; keys typed before the error do not count.
+TEST_F(Window, RunTimeErrorWaitsForAKeyWithoutATerminal) {
+  if (isatty(STDERR_FILENO)) GTEST_SKIP() << "standard error is a terminal here";
+  M().run_error = true;
+  SDL_Event early = KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A);
+  SDL_PushEvent(&early);
+  const uint64_t start = SDL_GetTicks64();
+  std::thread key([] {
+    SDL_Delay(300);
+    SDL_Event ev = KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    SDL_PushEvent(&ev);
+  });
+  testing::internal::CaptureStdout();
+  fe->Shutdown();
+  testing::internal::GetCapturedStdout();
+  key.join();
+  EXPECT_GE(SDL_GetTicks64() - start, 250u);
+}
+
 struct KeyCase {
   const char* name;
   std::vector<SDL_Event> events;
@@ -232,38 +327,55 @@ struct KeyCase {
 
 TEST_F(Window, KeyEventsBecomeBiosKeys) {
   const KeyCase cases[] = {
-      {"a", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), Text("a"), KeyEvent(SDL_KEYUP, SDL_SCANCODE_A)}, {{'a', 0x1E}}},
+      {"a",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), Text("a"), KeyEvent(SDL_KEYUP, SDL_SCANCODE_A)},
+       {{'a', 0x1E}}},
       {"Shift+a", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LSHIFT), Text("A")}, {{'A', 0x1E}}},
       {"the layout decides the character, the key the scan code",
        {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Y, KMOD_NONE, 'z'), Text("z")},
        {{'z', 0x15}}},
-      {"a character from another key map", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UNKNOWN), Text("\xC3\xA9")}, {{0x82, 0}}},
+      {"a character from another key map",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UNKNOWN), Text("\xC3\xA9")},
+       {{0x82, 0}}},
       {"text with no key (an input method)", {Text("\xC3\xBC")}, {{0x81, 0}}},
-      {"a character CP437 lacks rings the bell", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_E), Text("\xE2\x82\xAC")}, {}, 1},
+      {"a character CP437 lacks rings the bell",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_E), Text("\xE2\x82\xAC")},
+       {},
+       1},
       {"Ctrl+Left", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_LCTRL)}, {{0, 115}}},
       {"Ctrl+C", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_C, KMOD_LCTRL)}, {kCtrlC}},
       {"Ctrl+Pause", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAUSE, KMOD_RCTRL)}, {kCtrlBreak}},
       {"Alt+N and the text some systems send with it",
        {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_N, KMOD_LALT), Text("n")},
        {{0, 49}}},
-      {"AltGr typing another character", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q, KMOD_RALT), Text("@")}, {{'@', 0x10}}},
+      {"AltGr typing another character",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q, KMOD_RALT), Text("@")},
+       {{'@', 0x10}}},
       {"right Alt typing the key's own letter is Alt",
        {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_N, KMOD_RALT), Text("n")},
        {{0, 49}}},
-      {"right Alt with no text is Alt", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_N, KMOD_RALT)}, {{0, 49}}},
+      {"right Alt with no text is Alt",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_N, KMOD_RALT)},
+       {{0, 49}}},
       {"Alt+keypad 6 5 types A when Alt is let go",
-       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_NONE), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_6, KMOD_LALT),
-        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_5, KMOD_LALT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_LALT)},
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_NONE),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_6, KMOD_LALT),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_5, KMOD_LALT),
+        KeyEvent(SDL_KEYUP, SDL_SCANCODE_LALT)},
        {{'A', 0}}},
       {"Enter, Esc, Backspace",
        {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE),
         KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE)},
        {{13, 0x1C}, {27, 1}, {8, 0x0E}}},
       {"keypad 8 without Num Lock is Up", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_8)}, {{0, 72}}},
-      {"keypad 8 with Num Lock types 8", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_8, KMOD_NUM), Text("8")}, {{'8', 0x48}}},
+      {"keypad 8 with Num Lock types 8",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_8, KMOD_NUM), Text("8")},
+       {{'8', 0x48}}},
       {"Alt+Enter stays with the window",
-       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT),
-        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN)},
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT),
+        KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT),
+        KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN)},
        {}},
       {"key repeat gives the key again",
        {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_DOWN), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_DOWN)},
@@ -282,10 +394,13 @@ TEST_F(Window, KeyEventsBecomeBiosKeys) {
 TEST_F(Window, RawKeyboardGetsScanCodesAndTheBiosNothing) {
   std::vector<uint8_t> bytes;
   M().raw_keyboard = [&](uint8_t b) { bytes.push_back(b); };
-  Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE), Text(" "), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT),
-        KeyEvent(SDL_KEYUP, SDL_SCANCODE_LEFT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE),
-        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RCTRL, KMOD_NONE), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAUSE, KMOD_RCTRL)});
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x39, 0xE0, 0x4B, 0xE0, 0xCB, 0xB9, 0xE0, 0x1D, 0xE0, 0x46, 0xE0, 0xC6}));
+  Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE), Text(" "),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_LEFT),
+        KeyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RCTRL, KMOD_NONE),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAUSE, KMOD_RCTRL)});
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x39, 0xE0, 0x4B, 0xE0, 0xCB, 0xB9, 0xE0, 0x1D, 0xE0, 0x46,
+                                         0xE0, 0xC6}));
   EXPECT_TRUE(M().keys.empty());
 }
 
@@ -297,8 +412,10 @@ TEST_F(Window, PlatformKeysNeverReachTheRawKeyboard) {
   std::vector<uint8_t> bytes;
   M().raw_keyboard = [&](uint8_t b) { bytes.push_back(b); };
   Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12), KeyEvent(SDL_KEYUP, SDL_SCANCODE_F12),
-        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT),
-        KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT), KeyEvent(SDL_KEYUP, SDL_SCANCODE_LALT)});
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT),
+        KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT),
+        KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT),
+        KeyEvent(SDL_KEYUP, SDL_SCANCODE_LALT)});
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0x38, 0xB8}));
   EXPECT_TRUE(fs::exists("zenth0001.png"));
   fs::current_path(old);
@@ -338,15 +455,19 @@ TEST_F(Window, FocusLossReleasesEveryHeldKeyOnce) {
       {"a late key-up after the focus event",
        {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_4), lost, KeyEvent(SDL_KEYUP, SDL_SCANCODE_KP_4)},
        {0x4B, 0xCB}},
-      {"repeated makes, one break", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP), Repeat(SDL_SCANCODE_UP), lost},
+      {"repeated makes, one break",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP), Repeat(SDL_SCANCODE_UP), lost},
        {0xE0, 0x48, 0xE0, 0x48, 0xE0, 0xC8}},
       {"a release without a press", {KeyEvent(SDL_KEYUP, SDL_SCANCODE_ESCAPE), lost}, {}},
-      {"Pause breaks with its make", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAUSE), lost},
+      {"Pause breaks with its make",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAUSE), lost},
        {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}},
-      {"PrintScreen's whole break", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN), lost},
+      {"PrintScreen's whole break",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN), lost},
        {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}},
       {"a key the PC lacks", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_AUDIOPLAY), lost}, {}},
-      {"focus back, a new press", {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), lost, WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
+      {"focus back, a new press",
+       {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), lost, WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
         KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), KeyEvent(SDL_KEYUP, SDL_SCANCODE_A), lost},
        {0x1E, 0x9E, 0x1E, 0x9E}},
   };

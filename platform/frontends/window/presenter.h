@@ -1,0 +1,81 @@
+// Puts the emulated screen's picture into the window: 4:3 in the middle,
+// black bars around it, scaled with SharpScaler. Two ways to get it there:
+//
+//   surface  the scaler writes straight into SDL's window surface and only
+//            the rectangles that changed go to the display (no renderer,
+//            no GL driver loaded); the default.
+//   gpu      SDL's accelerated renderer: the scaled picture is a texture,
+//            stretched further by the GPU beyond kMaxFrameWidth. Chosen
+//            only where there is a GPU to use.
+//
+// ZENTH_PRESENT=surface or ZENTH_PRESENT=gpu in the environment forces one.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/frontends/window/scaler.h"
+
+namespace pc {
+
+enum class PresentPath { kSurface, kGpu };
+
+// The path ZENTH_PRESENT asks for, else the GPU only where the display has
+// one to offer: a render node (/dev/dri/renderD*) and, on X11, a server with
+// DRI3 or DRI2. Nothing is created to find out (no GL context).
+PresentPath ChoosePresentPath(SDL_Window* window);
+
+class Presenter {
+ public:
+  using Rect = SharpScaler::Rect;
+  // Widest picture scaled on the CPU on the gpu path; the GPU stretches beyond.
+  static constexpr int kMaxFrameWidth = 2048;
+
+  // On the gpu path a renderer is made; when that fails the surface path
+  // is taken (path() tells which). Throws std::runtime_error when the window
+  // has no surface either.
+  Presenter(SDL_Window* window, PresentPath path);
+  ~Presenter();
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // native: w x h xrgb pixels. changed: its rectangles that differ from
+  // what was shown last; all: everything is drawn anew (bars included), as
+  // after a resize or a change of native size. flash tints the picture
+  // (the visible bell).
+  void Show(const uint32_t* native, int w, int h, const std::vector<Rect>& changed, bool all,
+            bool flash);
+
+  PresentPath path() const { return path_; }
+  // Window pixels sent to the display by the last Show (for tests).
+  int64_t last_area() const { return last_area_; }
+
+ private:
+  // The 4:3 rectangle of the picture in an out_w x out_h window.
+  static Rect PictureRect(int out_w, int out_h);
+  void ShowOnSurface(const uint32_t* native, int w, int h, std::vector<Rect> changed, bool all,
+                     bool flash);
+  void ShowOnGpu(const uint32_t* native, int w, int h, std::vector<Rect> changed, bool all,
+                 bool flash);
+
+  SDL_Window* window_;
+  PresentPath path_;
+  SharpScaler scaler_;
+  int src_w_ = 0, src_h_ = 0;  // the native size the scaler was set for
+  // surface path: the surface last drawn into (SDL makes a new one after a resize)
+  void* surface_pixels_ = nullptr;
+  int surface_w_ = 0, surface_h_ = 0;
+  // gpu path
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* frame_ = nullptr;
+  int frame_w_ = 0, frame_h_ = 0;
+  // The scaled picture where it cannot be written in place: the gpu path's
+  // texture rows, or a surface whose pixels are not 32-bit xrgb.
+  std::vector<uint32_t> frame_px_;
+  std::vector<SDL_Rect> rects_;
+  int64_t last_area_ = 0;
+};
+
+}  // namespace pc
