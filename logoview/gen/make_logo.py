@@ -13,9 +13,10 @@ colours move towards lower positions, so the fills are laid out with the
 position growing downwards and the colours flow upwards.
 
 Colour 0 (black) and colour 255 (black in the file, and file colour 0 once
-the loop runs) never change; they draw the outlines, the extrusion's edges,
-and the ordered dither that keeps the background darker than the letters
-whatever the phase of the flow.
+the loop runs) never change; they draw the outlines, the extrusion's back
+edge and the checker on its shadowed sides, the gaps between the raster
+bars of the background, and the field behind the signature, so that the
+forms hold whatever the phase of the flow.
 
 Usage: make_logo.py OUT.v [--preview OUT.ppm [--pass N] [--scale S]]
 Deterministic: the only randomness is a generator with a fixed seed.
@@ -141,8 +142,12 @@ def inside(poly, x, y):
     return hit
 
 
+SAMPLES = [((i + 0.5) / 4, (j + 0.5) / 4) for j in range(4) for i in range(4)]
+
+
 def raster(polys):
-    """Coverage of the polygons (display units) at pixel centres, 0..4 of 4 samples."""
+    """Coverage of the polygons (display units) at each pixel, 0..16 of a
+    4 x 4 grid of samples: fine enough that a sheared edge steps evenly."""
     cov = [[0] * W for _ in range(H)]
     boxes = []
     for p in polys:
@@ -152,7 +157,7 @@ def raster(polys):
     for y in range(H):
         for x in range(W):
             c = 0
-            for sx, sy in ((0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)):
+            for sx, sy in SAMPLES:
                 dx, dy = x + sx, (y + sy) * ASPECT
                 for x0, x1, y0, y1, p in boxes:
                     if x0 <= dx <= x1 and y0 <= dy <= y1 and inside(p, dx, dy):
@@ -186,6 +191,28 @@ def distance(mask):
                 if 0 <= xx < W and yy < H and d[yy][xx] + w < v:
                     v = d[yy][xx] + w
             row[x] = v
+    return d
+
+
+def near_distance(mask, reach):
+    """Euclidean distance in display units from each pixel to the nearest
+    pixel of the mask, looked up within `reach` pixels (beyond: reach + 1).
+    The chamfer distance is too coarse for the outline: its ring would
+    widen and narrow with the direction of the edge."""
+    far = reach + 1.0
+    d = [[0.0 if mask[y][x] else far for x in range(W)] for y in range(H)]
+    offsets = sorted(((math.hypot(i, j * ASPECT), i, j) for i in range(-reach, reach + 1)
+                      for j in range(-reach, reach + 1) if (i or j)), key=lambda t: t[0])
+    offsets = [o for o in offsets if o[0] <= reach]
+    for y in range(H):
+        for x in range(W):
+            if mask[y][x]:
+                continue
+            for r, i, j in offsets:
+                xx, yy = x + i, y + j
+                if 0 <= xx < W and 0 <= yy < H and mask[yy][xx]:
+                    d[y][x] = r
+                    break
     return d
 
 
@@ -253,7 +280,7 @@ def draw():
         ox = left + i * (lw + gap)
         polys.append([(ox + x - (y - lh / 2) * shear - lh * shear / 2, top + y) for x, y in g])
     cov = raster(polys)
-    body = [[c >= 2 for c in row] for row in cov]
+    body = [[c >= 8 for c in row] for row in cov]
 
     # Extrusion towards the lower right, then the outline around all of it.
     depth = 7
@@ -268,7 +295,8 @@ def draw():
                     extr_d[y][x] = d
     solid = [[body[y][x] or extr[y][x] for x in range(W)] for y in range(H)]
     dist = distance(solid)
-    outline = [[v <= 2.6 for v in row] for row in dist]
+    near = near_distance(solid, 4)
+    outline = [[v <= 2.6 for v in row] for row in near]
     glow = [[v <= 8.0 for v in row] for row in dist]
 
     # Distance inside the letters from their top-left edges, for the shading
@@ -301,54 +329,78 @@ def draw():
                     q += 30
                 pix[y][x] = entry_for(int(q), x, y)
             elif extr[y][x]:
-                # The sides carry the face's bands, a little further on in
-                # the ring, darkened by black lines on every other row.
+                # The sides carry the face's bands a little further on in
+                # the ring. Lit from the upper left: the lower faces solid,
+                # the right-hand faces in shadow, a checker of black; the
+                # back edge of the extrusion is black.
                 d = extr_d[y][x]
                 q = 70 + (y - d) * 2.1 - (x - d) * 0.22 + 24 + d * 2
-                pix[y][x] = entry_for(int(q), x, y) if (y & 1) == 0 or b < 4 else 0
+                sx, sy = x - d, y - d
+                lower = not (sy + 1 < H and body[sy + 1][sx])
+                if d == depth or (not lower and (x + y) & 1):
+                    pix[y][x] = 0
+                else:
+                    pix[y][x] = entry_for(int(q), x, y)
             elif outline[y][x]:
                 pix[y][x] = 0 if (x + y) % 5 else 255
             else:
                 # Background: wavy raster bars on every other row, rising
-                # faster than the letters' bands, faded out towards the
-                # corners by an ordered dither; a dark moat round the logo.
+                # faster than the letters' bands. Each bar is drawn as one
+                # run across the row that ends short of the corners (the
+                # runs follow an oval that breathes from row to row), with
+                # a dark halo kept round the logo.
                 q = y * 1.15 + 9 * math.sin(x / 23 + y / 37) + 5 * math.sin(x / 9.0 - y / 17)
-                edge = min(1.0, math.hypot(dx / (W * 0.7), (y - cy) / (H * 0.7)))
-                keep = 16 - 15 * edge ** 1.6
-                # A dark halo round the logo, thinning out into the bars.
-                keep *= min(1.0, max(0.0, (dist[y][x] - 8.0) / 9.0))
-                if (y & 1) and b < keep:
-                    pix[y][x] = entry_for(int(q), x, y)
-                else:
-                    pix[y][x] = 0
+                ry = (y - cy) / (H * 0.6)
+                half = W * 0.56 * math.sqrt(max(0.0, 1 - ry * ry)) * (1 + 0.05 * math.sin(y / 5.0))
+                inside_oval = abs(dx) < half
+                near_end = abs(dx) > half - 6
+                row_on = (y & 1) if abs(ry) < 0.6 else (y & 3) == 1
+                on = row_on and inside_oval and dist[y][x] > 10.0
+                if on and near_end and (x + (y >> 1)) % 2:
+                    on = False  # the bar's end frays into dots
+                pix[y][x] = entry_for(int(q), x, y) if on else 0
 
-    # The signature, bottom right, in double-width pixels: the two halves of
-    # each font pixel sit half a brightness wave apart on the ring, so one of
-    # them is light whatever the phase. A black shadow keeps it apart.
+    # The signature, bottom right, at twice the font's size: each font
+    # pixel is a 2 x 2 block whose four pixels sit a quarter of the ring
+    # apart, so that two or three of them are light whatever the phase of
+    # the flow and the letters read all the time. A black field behind.
     pts, width = text_mask("mnm/zenth", 0, 0)
-    pts = [(2 * px + k, py) for px, py in pts for k in (0, 1)]
-    sx, sy = W - 2 * width - 6, H - 11
+    sx, sy = W - 2 * width - 5, H - 2 * 7 - 3
+    for y in range(sy - 2, min(H, sy + 2 * 7 + 2)):
+        for x in range(sx - 3, min(W, sx + 2 * width + 3)):
+            pix[y][x] = 0
     for px, py in pts:
-        for ox, oy in ((1, 0), (0, 1), (1, 1), (-1, 0), (0, -1), (2, 1)):
-            xx, yy = sx + px + ox, sy + py + oy
-            if 0 <= xx < W and 0 <= yy < H:
-                pix[yy][xx] = 0
-    for px, py in pts:
-        pix[sy + py][sx + px] = entry_for(50 + px // 2 + (px & 1) * 64, px, py)
+        for k, (ox, oy) in enumerate(((0, 0), (1, 1), (1, 0), (0, 1))):
+            pix[sy + 2 * py + oy][sx + 2 * px + ox] = entry_for(40 + px + k * 63, px, py)
 
-    # Make sure every colour of the ring is somewhere: a few specks in the
-    # background for any that the drawing missed.
-    used = {v for row in pix for v in row}
-    for q in range(RING):
-        e = 2 + q if q < RING - 1 else 1
-        for want in ([e] if q < RING - 1 else [1, 254]):
-            if want in used:
-                continue
-            for _ in range(10000):
-                x, y = rnd.randrange(W), rnd.randrange(H)
-                if pix[y][x] == 0 and not glow[y][x]:
-                    pix[y][x] = want
-                    break
+    # Make sure every colour of the ring is somewhere, so that every step
+    # of the flow changes the picture: a colour the drawing missed takes
+    # the place of a pixel drawn with its neighbour on the ring, which
+    # looks the same.
+    def ring_pos(v):
+        return RING - 1 if v in (1, 254) else v - 2
+
+    count = [0] * 256
+    where = {}
+    for y in range(H):
+        for x in range(W):
+            v = pix[y][x]
+            count[v] += 1
+            where.setdefault(v, []).append((x, y))
+    missing = [e for e in list(range(2, 254)) + [1, 254] if count[e] == 0]
+    for e in missing:
+        q = ring_pos(e)
+        for step in range(1, RING):
+            donors = [v for v in (2 + (q + step) % RING, 2 + (q - step) % RING) if count[v] > 1]
+            if donors:
+                v = donors[0]
+                x, y = where[v][rnd.randrange(len(where[v]))]
+                while pix[y][x] != v:
+                    x, y = where[v][rnd.randrange(len(where[v]))]
+                pix[y][x] = e
+                count[v] -= 1
+                count[e] += 1
+                break
     return pix
 
 

@@ -2,7 +2,9 @@
 // colour flow needs from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -41,6 +43,23 @@ TEST(LogoFile, FlowIsSeamlessFromTheFirstStep) {
   EXPECT_EQ(entry(1), entry(254));
   EXPECT_EQ(entry(0), (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(entry(255), entry(0));
+}
+
+TEST(LogoFile, RingOfFlowingColoursHasNoSeam) {
+  // The flow moves file colours 2..254 round one ring (entry 1 stands for
+  // the last of them): neighbours on the ring, the pair across the wrap
+  // too, differ by a small step in every component, so no band jumps.
+  auto b = Load();
+  ASSERT_EQ(b.size(), size_t(kPaletteBytes + kPictureBytes));
+  std::vector<int> ring;
+  for (int n = 2; n <= 253; ++n) ring.push_back(n);
+  ring.push_back(1);
+  int widest = 0;
+  for (size_t k = 0; k < ring.size(); ++k) {
+    const int a = ring[k], c = ring[(k + 1) % ring.size()];
+    for (int i = 0; i < 3; ++i) widest = std::max(widest, std::abs(b[3 * a + i] - b[3 * c + i]));
+  }
+  EXPECT_LE(widest, 6);
 }
 
 }  // namespace
