@@ -130,6 +130,9 @@ class Logoview(unittest.TestCase):
         os.remove(path)
         os.mkfifo(path)
         app = self.display.start([PROGRAM], cwd=self.dir)
+        # Standard error is a file: the window stays with the error line until a key.
+        app.wait_window()
+        app.key("space")
         result = app.wait(timeout=10)
         self.assertEqual(result.code, 5, result)
         self.assertRegex(result.stderr, r"Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.\n")
