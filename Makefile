@@ -84,8 +84,8 @@ bench: deps
 screenshots: build
 	@mkdir -p docs
 	cd $(BUILD)/pack && ../zenthapp/zenth_shots $(CURDIR)/docs
-	cd $(BUILD)/pack && convert quazmor.pcx -filter point -resize 640x480! $(CURDIR)/docs/wavedemo.png
-	convert docs/logoview.png -filter point -resize 640x480! docs/logoview.png
+	cd $(BUILD)/pack && convert quazmor.pcx -filter point -resize 640x480! -define png:exclude-chunks=date,time $(CURDIR)/docs/wavedemo.png
+	convert docs/logoview.png -filter point -resize 640x480! -define png:exclude-chunks=date,time docs/logoview.png
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -39,18 +39,18 @@ def mask(text):
 
 # ------------------------------------------------------------------ title
 # Wide round letters for the title: x-height 10 pixels, stems 3 columns,
-# bars 2 pixels, the ascenders of t and h 4 pixels higher. Curves are cut
-# pixel by pixel; the e's counter is one full screen row.
+# bars 2 pixels (the z's 3), the ascenders of t and h 4 pixels higher.
+# Curves are cut pixel by pixel; the e's counter is one full screen row.
 TITLE = {
     "z": """
 .#############
 ##############
-.........####.
+##############
 .......#####..
 .....#####....
 ...#####......
-..####........
-.####.........
+.#####........
+##############
 ##############
 #############.
 """,
