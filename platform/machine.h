@@ -11,21 +11,11 @@
 #include <string>
 
 #include "platform/ansi_driver.h"
+#include "platform/bios_keys.h"
 #include "platform/text_screen.h"
 #include "platform/vga.h"
 
 namespace pc {
-
-// A key as the BIOS buffer holds it: character and scan code. An extended
-// key has character 0. Ctrl+Break is (0, 0); Ctrl+C is (3, 0x2E).
-struct BiosKey {
-  uint8_t ch = 0;
-  uint8_t scan = 0;
-  bool operator==(const BiosKey&) const = default;
-};
-constexpr BiosKey kCtrlBreak{0, 0};
-constexpr BiosKey kCtrlC{3, 0x2E};
-inline bool IsBreakKey(BiosKey k) { return k == kCtrlBreak || k == kCtrlC; }
 
 class Frontend {
  public:
@@ -50,6 +40,7 @@ struct Machine {
 
   TextScreen text;
   AnsiDriver ansi{text};
+  // Not bounded at the BIOS's 15 keys: a paste into a form would lose its rest.
   std::deque<BiosKey> keys;
   Vga vga;
   uint64_t video_generation = 0;  // bumped by mode changes

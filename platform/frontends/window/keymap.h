@@ -1,48 +1,34 @@
-// What a key of the window's keyboard means to the PC: its scan code set 1
-// bytes (what the keyboard controller would deliver) and the BIOS key that
-// int 16h would hand out for it with the current shift state.
+// The window's keyboard on the PC: each SDL scancode names one key of the
+// PC keyboard table (platform/bios_keys.h), which gives its scan code set 1
+// bytes and the BIOS key that int 16h would hand out for it.
 #pragma once
 #include <SDL_scancode.h>
 
-#include <cstdint>
 #include <optional>
 
-#include "platform/machine.h"
+#include "platform/bios_keys.h"
 
 namespace pc::keymap {
 
-// One key's meaning. A BIOS code is (scan << 8) | character, as int 16h
-// returns it in AX; kNone marks a combination the BIOS ignores.
-constexpr uint16_t kNone = 0xFFFF;
-struct KeyEntry {
-  uint8_t make = 0;      // scan code set 1 make code; 0 for a key the PC does not have
-  bool grey = false;     // sent with the 0xE0 prefix (the enhanced keyboard's separate keys)
-  bool letter = false;   // Caps Lock swaps its normal and shifted codes
-  bool keypad = false;   // Num Lock swaps its normal and shifted codes
-  uint16_t normal = kNone, shift = kNone, ctrl = kNone, alt = kNone;
-};
+using KeyEntry = PcKeyInfo;
+using Mods = KeyMods;
+using ScanBytes = pc::ScanBytes;
 
-// Indexed by SDL scancode.
-const KeyEntry& Entry(SDL_Scancode code);
+// The PC key an SDL scancode stands for; PcKey::kNone for keys the PC lacks.
+PcKey KeyOf(SDL_Scancode code);
+inline const KeyEntry& Entry(SDL_Scancode code) { return Info(KeyOf(code)); }
 
-struct Mods {
-  bool shift = false, ctrl = false, alt = false, caps = false, num = false;
-};
-
-// The scan code set 1 bytes of a press or release, at most six (Pause).
-struct ScanBytes {
-  uint8_t bytes[6] = {};
-  int count = 0;
-};
-ScanBytes ScanBytesFor(SDL_Scancode code, bool pressed, bool ctrl_down);
-
+inline ScanBytes ScanBytesFor(SDL_Scancode code, bool pressed, bool ctrl_down) {
+  return pc::ScanBytesFor(KeyOf(code), pressed, ctrl_down);
+}
 // The BIOS key for a press, as a PC BIOS gives it (Alt before Ctrl before
 // Shift); Ctrl+Pause is Ctrl+Break. nullopt for shift keys and ignored
 // combinations.
-std::optional<BiosKey> BiosKeyFor(SDL_Scancode code, Mods mods);
-
+inline std::optional<BiosKey> BiosKeyFor(SDL_Scancode code, Mods mods) {
+  return pc::BiosKeyFor(KeyOf(code), mods);
+}
 // True when the press types a printable character, which then comes as
 // text input (so that the user's keyboard layout decides the character).
-bool TypesText(SDL_Scancode code, Mods mods);
+inline bool TypesText(SDL_Scancode code, Mods mods) { return pc::TypesText(KeyOf(code), mods); }
 
 }  // namespace pc::keymap

@@ -127,8 +127,8 @@ TEST(ScanBytes, EveryKeyBreaksWithItsOwnCode) {
     const KeyEntry& e = Entry(code);
     if (e.make == 0) continue;
     ASSERT_LT(e.make, 0x80) << SDL_GetScancodeName(code);
-    EXPECT_FALSE(seen[e.grey][e.make]) << SDL_GetScancodeName(code) << " shares its code";
-    seen[e.grey][e.make] = true;
+    EXPECT_FALSE(seen[e.e0][e.make]) << SDL_GetScancodeName(code) << " shares its code";
+    seen[e.e0][e.make] = true;
     ScanBytes up = ScanBytesFor(code, false, false);
     EXPECT_EQ(up.bytes[up.count - 1], e.make + 0x80);
   }
