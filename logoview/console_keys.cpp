@@ -13,10 +13,6 @@ namespace {
 // The scan code of an extended key whose 0 byte has been read already.
 std::optional<uint8_t> g_pending;
 
-// Grey cursor keys come as (E0h, scan) from the enhanced BIOS; DOS reads
-// them through the plain service, which reports them as (0, scan).
-bool IsExtended(pc::BiosKey k) { return k.ch == 0 || (k.ch == 0xE0 && k.scan != 0); }
-
 }  // namespace
 
 uint8_t ReadKey() {
@@ -27,7 +23,7 @@ uint8_t ReadKey() {
   }
   pc::BiosKey k = pc::WaitKey();
   if (pc::IsBreakKey(k)) BreakProgram();
-  if (IsExtended(k)) {
+  if (pc::IsExtendedKey(k)) {
     g_pending = k.scan;
     return 0;
   }

@@ -34,28 +34,24 @@ bool IsConsoleName(std::string_view name) {
 
 // Extended keys that the key reader reports; all others read as no key.
 bool KnownExtended(uint8_t scan) {
-  if (scan >= 59 && scan <= 68) return true;    // F1-F10
-  if (scan >= 84 && scan <= 113) return true;   // Shift/Ctrl/Alt F1-F10
-  if (scan >= 133 && scan <= 140) return true;  // F11, F12 and their shifts
+  using namespace pc::ext;
+  const auto in = [scan](uint8_t first, uint8_t last) { return scan >= first && scan <= last; };
+  if (in(kF1, kF10) || in(kShiftF1, kAltF10) || in(kF11, kAltF12)) return true;  // function keys
+  if (in(kAltQ, kAltP) || in(kAltA, kAltL) || in(kAltZ, kAltM)) return true;    // Alt+letter
+  if (in(kAlt1, kAltEquals)) return true;                                       // Alt+digit row
   switch (scan) {
-    case 71: case 72: case 73: case 75: case 77: case 79:
-    case 80: case 81: case 82: case 83:           // cursor and editing keys
-    case 115: case 116: case 117: case 118: case 119: case 132:  // Ctrl+Left .. Ctrl+PgUp
-    case 15:                                      // Shift+Tab
-    case 3:                                       // Ctrl+2
-    case 114:                                     // Ctrl+PrtSc
+    case kHome: case kUp: case kPgUp: case kLeft: case kRight: case kEnd:
+    case kDown: case kPgDn: case kIns: case kDel:   // cursor and editing keys
+    case kCtrlLeft: case kCtrlRight: case kCtrlEnd: case kCtrlPgDn: case kCtrlHome: case kCtrlPgUp:
+    case kShiftTab: case kCtrl2: case kCtrlPrtSc:
       return true;
-    default: break;
+    default: return false;
   }
-  if ((scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50))
-    return true;  // Alt+letter
-  return scan >= 120 && scan <= 131;  // Alt+digit row
 }
 
 std::string KeyString(pc::BiosKey k) {
   if (pc::IsBreakKey(k)) BreakProgram();
-  if (k.ch != 0 && k.ch != 0xE0) return std::string(1, static_cast<char>(k.ch));
-  if (k.ch == 0xE0 && k.scan == 0) return std::string(1, static_cast<char>(k.ch));
+  if (!pc::IsExtendedKey(k)) return std::string(1, static_cast<char>(k.ch));
   if (!KnownExtended(k.scan)) return "";
   return std::string{'\0', static_cast<char>(k.scan)};
 }

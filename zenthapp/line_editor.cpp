@@ -13,25 +13,6 @@ namespace {
 // The own output's text area; row 25 lies outside it and never scrolls.
 constexpr int kAreaRows = 24;
 
-// BIOS scan codes of the extended keys the editor acts on.
-enum Scan : uint8_t {
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kIns = 82,
-  kDel = 83,
-  kCtrlLeft = 115,
-  kCtrlRight = 116,
-  kCtrlEnd = 117,
-  kCtrlPgDn = 118,
-  kCtrlHome = 119,
-};
-
 enum class Key {
   kChar,
   kEnter,
@@ -55,6 +36,7 @@ enum class Key {
 };
 
 Key ExtendedKey(uint8_t scan) {
+  using namespace pc::ext;
   switch (scan) {
     case kDel: return Key::kDelete;
     case kLeft: return Key::kLeft;
@@ -67,12 +49,11 @@ Key ExtendedKey(uint8_t scan) {
     case kIns: return Key::kToggleInsert;
     case kPgUp:
     case kPgDn:
-    case 133:  // F11
-    case 134:  // F12
-      return Key::kIgnore;
+    case kF11:
+    case kF12: return Key::kIgnore;
     default: break;
   }
-  if (scan >= 59 && scan <= 68) return Key::kIgnore;  // F1-F10
+  if (scan >= kF1 && scan <= kF10) return Key::kIgnore;
   // Up, Down, Ctrl+Home, Ctrl+PgDn, Alt+letter, shifted function keys and
   // every extended key the editor has no use for.
   return Key::kBell;
@@ -80,9 +61,7 @@ Key ExtendedKey(uint8_t scan) {
 
 Key Classify(pc::BiosKey k) {
   if (k == pc::kCtrlBreak) return Key::kBreak;
-  // Grey keys of an enhanced keyboard come as 0xE0 with their scan code;
-  // a typed 0xE0 has none.
-  if (k.ch == 0 || (k.ch == 0xE0 && k.scan != 0)) return ExtendedKey(k.scan);
+  if (pc::IsExtendedKey(k)) return ExtendedKey(k.scan);
   switch (k.ch) {
     case 13: return Key::kEnter;         // Enter, Ctrl+M
     case 8: return Key::kBackspace;      // Backspace, Ctrl+H

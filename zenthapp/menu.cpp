@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/bios_keys.h"
+
 #include "zenthapp/console.h"
 #include "zenthapp/screens/screens.h"
 
@@ -12,8 +14,8 @@ constexpr int kEntryCount = static_cast<int>(kMenuEntries.size());
 constexpr int kFirstRow = 12;  // entry i sits on row 12 + i
 constexpr int kColumn = 27;
 constexpr int kEnter = 13;
-constexpr int kCursorUp = 72;
-constexpr int kCursorDown = 80;
+constexpr int kCursorUp = pc::ext::kUp;
+constexpr int kCursorDown = pc::ext::kDown;
 
 void DrawEntry(int entry, int fg, int bg) {
   SetColor(fg, bg);
