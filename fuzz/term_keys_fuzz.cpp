@@ -29,8 +29,9 @@ namespace {
 constexpr size_t kMaxInput = 1 << 16;
 
 // Terminal types whose descriptions every Debian system has (ncurses-base).
-constexpr const char* kTypes[] = {"xterm-256color", "xterm", "linux", "screen-256color", "tmux-256color",
-                                  "rxvt-unicode-256color", "vt220", "vt100", "ansi"};
+constexpr const char* kTypes[] = {"xterm-256color",  "xterm",         "linux",
+                                  "screen-256color", "tmux-256color", "rxvt-unicode-256color",
+                                  "vt220",           "vt100",         "ansi"};
 constexpr size_t kTypeCount = std::size(kTypes);
 
 struct Terminal {
@@ -64,7 +65,8 @@ Terminal& TerminalOfType(size_t type) {
   }();
   if (t.type == type) return t;
   t.frontend.reset();  // gives curses back before the next one starts
-  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGSEGV,
+                         SIGBUS,  SIGFPE, SIGILL, SIGABRT};
   struct sigaction saved[std::size(signals)];
   for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &saved[i]);
   t.frontend = pc::MakeTerminalFrontend(pc::TerminalEndpoints{t.read_fd, t.out_fd, kTypes[type]});
@@ -102,22 +104,20 @@ std::optional<std::vector<char32_t>> PlainText(const uint8_t* p, size_t n) {
   return out;
 }
 
-// What a PC keyboard can put into the BIOS buffer.
+// What a PC keyboard can put into the BIOS buffer: a code of the PC key
+// table (printable ones on their US layout key), or a character typed through
+// the code page, which has no key of its own.
 void CheckPlausible(pc::BiosKey k) {
-  if (k.ch == 0) {
-    // An extended key: never Ctrl+Break's (0, 0), nothing past the last
-    // extended code (Ctrl+Del, 147).
-    FUZZ_CHECK(k.scan >= 1 && k.scan <= 147);
-  } else if (k.ch >= 0x80) {
-    FUZZ_CHECK(k.scan == 0);  // typed through the code page, no key of its own
-  } else if (k.ch == 0x7F) {
-    FUZZ_CHECK(k.scan == 0);  // the house glyph, typed as a character
-  } else if (k.ch >= 0x20) {
-    FUZZ_CHECK(k.scan == pc::term::AsciiScanCode(k.ch));
-    FUZZ_CHECK(k.scan != 0);  // every printable ASCII character has its key
-  } else {
-    FUZZ_CHECK(k.scan >= 1 && k.scan <= 0x35);  // control characters: main block keys
+  if (k.ch >= 0x7F) {
+    FUZZ_CHECK(k.scan == 0);
+    return;
   }
+  bool in_table = false;
+  for (const pc::PcKeyInfo& row : pc::kPcKeys)
+    for (pc::BiosCode c : row.codes)
+      in_table = in_table || (c != pc::kNoCode && pc::ToBiosKey(c) == k);
+  FUZZ_CHECK(in_table);
+  if (k.ch >= 0x20) FUZZ_CHECK(k.scan == pc::term::AsciiScanCode(k.ch));
 }
 
 }  // namespace

@@ -1,77 +1,62 @@
 #include "platform/frontends/terminal/input.h"
 
-#include <sys/ioctl.h>
+#include <poll.h>
+
+#include <cstdlib>
+
+#include "platform/machine.h"
 
 namespace pc::term {
+namespace {
+
+// More than any description in ncurses-base has key names of its own.
+constexpr int kLearnedCodes = 1024;
+
+}  // namespace
+
+InputReader::InputReader(int in_fd)
+    : in_fd_(in_fd), stream_(decoder_, [](const Decoded& d) {
+        if (d.kind == Decoded::kKey) PushKey(d.key);
+        if (d.kind == Decoded::kBell) beep();
+      }) {}
 
 void InputReader::SetUpKeys() {
-  for (int i = 0; i < KeyDecoder::kExtendedNameCount; ++i) {
-    const auto& named = KeyDecoder::kExtendedNames[i];
-    const char* seq = Cap(named.name);
-    if (!seq) continue;
-    int code = key_defined(seq);
-    if (code > 0) decoder_.AddExtended(code, named.key);
+  // Codes above KEY_MAX are those curses gave the description's own key
+  // names (xterm's kLFT5 for Ctrl+Left, the Linux console's kcbt2, ...).
+  for (int code = KEY_MAX + 1; code <= KEY_MAX + kLearnedCodes; ++code) {
+    char* bound = keybound(code, 0);
+    if (!bound) continue;
+    decoder_.LearnKeyCode(code, bound);
+    std::free(bound);
   }
 }
 
-void InputReader::Deliver(const Decoded& d) {
-  if (d.kind == Decoded::kKey) PushKey(d.key);
-  if (d.kind == Decoded::kBell) beep();
-}
-
-bool InputReader::SwallowSequence(wint_t introducer) {
-  wint_t wch = 0;
-  int r = wget_wch(stdscr, &wch);
-  if (r == ERR) return false;  // nothing follows at once: Alt+[ or Alt+O
-  // SS3 takes one more character; CSI runs to its final byte.
-  if (introducer == 'O') return true;
-  for (int n = 0; n < 64; ++n) {
-    if (r != OK || wch < 0x20 || wch >= 0x40) return true;
-    if (wget_wch(stdscr, &wch) == ERR) return true;
-  }
-  return true;
-}
-
-int InputReader::NextInput(wint_t* wch) {
-  int r = wget_wch(stdscr, wch);
-  // curses answers ERR not only when nothing is there: bytes that make no
-  // UTF-8 character are dropped with an ERR, and a key sequence that cuts
-  // a character short is kept back for the next read (no poll sees it).
-  // So: read on while the terminal has bytes, then once more.
-  for (int n = 0; r == ERR && n < 4096; ++n) {
-    int waiting = 0;
-    if (ioctl(in_fd_, FIONREAD, &waiting) != 0 || waiting <= 0) return wget_wch(stdscr, wch);
-    r = wget_wch(stdscr, wch);
-  }
-  return r;
+bool InputReader::MoreWithin() const {
+  pollfd p{in_fd_, POLLIN, 0};
+  return poll(&p, 1, get_escdelay()) > 0 && (p.revents & POLLIN);
 }
 
 bool InputReader::ReadKeys() {
   bool any = false;
-  bool after_esc = false;
   for (;;) {
-    wint_t wch = 0;
-    int r = NextInput(&wch);
-    if (r == ERR) break;
-    any = true;
-    if (r == KEY_CODE_YES) {
-      if (wch == KEY_RESIZE) continue;
-      Deliver(decoder_.KeyCode(static_cast<int>(wch), after_esc));
-    } else if (after_esc && (wch == '[' || wch == 'O') && SwallowSequence(wch)) {
-      // A control sequence the terminal description does not list: a key
-      // no table covers, dropped whole rather than typed as characters.
-    } else if (wch == 27) {
-      // ESC starts Alt+key when the key follows at once; a second ESC means
-      // the first one was the Esc key.
-      if (after_esc) Deliver(decoder_.Char(27, false));
-      after_esc = true;
-      continue;
-    } else {
-      Deliver(decoder_.Char(static_cast<char32_t>(wch), after_esc));
+    // Bytes one by one (not wget_wch, which drops the rest of a read after a
+    // byte that makes no UTF-8), and the KEY_ codes of the sequences that
+    // the terminal's description lists.
+    const int c = wgetch(stdscr);
+    if (c == ERR) {
+      // The rest of a control sequence or a character may be on its way,
+      // as curses waits for the rest of a key after ESC.
+      if (stream_.Unfinished() && MoreWithin()) continue;
+      break;
     }
-    after_esc = false;
+    any = true;
+    if (c == KEY_RESIZE) continue;
+    if (c >= KEY_MIN)
+      stream_.KeyCode(c);
+    else
+      stream_.Byte(static_cast<uint8_t>(c));
   }
-  if (after_esc) Deliver(decoder_.Char(27, false));
+  stream_.Finish();
   return any;
 }
 

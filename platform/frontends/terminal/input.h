@@ -1,5 +1,5 @@
-// Reading the terminal's keys: what curses reads from it, through the key
-// decoder, into the BIOS key buffer.
+// Reading the terminal's keys: what curses reads from it, byte by byte and
+// as KEY_ codes, through the key stream and decoder into the BIOS key buffer.
 #pragma once
 #include "platform/frontends/terminal/curses_use.h"
 #include "platform/frontends/terminal/key_decoder.h"
@@ -9,23 +9,21 @@ namespace pc::term {
 class InputReader {
  public:
   // in_fd is the terminal curses reads from (curses' own screen is current).
-  explicit InputReader(int in_fd) : in_fd_(in_fd) {}
+  explicit InputReader(int in_fd);
 
   // Learns the codes curses gave the terminal's extended key names.
   void SetUpKeys();
-  // Reads whatever is pending without waiting; true when anything came.
+  // Reads whatever is pending without waiting (but for the rest of a key
+  // begun); true when anything came.
   bool ReadKeys();
 
  private:
-  // wget_wch, but ERR only when no input is left.
-  int NextInput(wint_t* wch);
-  // Reads the rest of an unknown ESC [ or ESC O sequence; false when
-  // nothing follows the introducer.
-  bool SwallowSequence(wint_t introducer);
-  void Deliver(const Decoded& d);
+  // Waits up to curses' ESC delay for more input; true when some came.
+  bool MoreWithin() const;
 
   int in_fd_;
   KeyDecoder decoder_;
+  KeyStream stream_;
 };
 
 }  // namespace pc::term

@@ -3,169 +3,405 @@
 
 #include <ncursesw/curses.h>
 
+#include <array>
+
 #include "platform/cp437.h"
 
 namespace pc::term {
 namespace {
 
-constexpr Decoded Key(uint8_t ch, uint8_t scan) { return {Decoded::kKey, BiosKey{ch, scan}}; }
+using P = PcKey;
 constexpr Decoded kDropped{};
 
-// Scan codes of the letters a-z.
-constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+Decoded FromCode(BiosCode c) {
+  if (c == kNoCode) return kDropped;
+  return {Decoded::kKey, ToBiosKey(c)};
+}
 
-// BIOS extended codes of F1-F12 alone and with Shift, Ctrl, Alt.
-constexpr uint8_t kFnPlain[12] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134};
-constexpr uint8_t kFnShift[12] = {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 136};
-constexpr uint8_t kFnCtrl[12] = {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138};
-constexpr uint8_t kFnAlt[12] = {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140};
+// The key and column that type each ASCII character: the first in PC order,
+// so the main block wins over the keypad and Backspace, Tab, Enter and Esc
+// over Ctrl+H, I, M and [.
+struct TypedBy {
+  PcKey key = P::kNone;
+  KeyColumn column = KeyColumn::kNormal;
+};
+constexpr std::array<TypedBy, 128> BuildAsciiKeys() {
+  std::array<TypedBy, 128> t{};
+  for (const PcKeyInfo& row : kPcKeys) {
+    for (KeyColumn c : {KeyColumn::kNormal, KeyColumn::kShift, KeyColumn::kCtrl}) {
+      const BiosCode v = row.codes[static_cast<int>(c)];
+      const uint8_t ch = v & 0xFF;
+      if (v != kNoCode && ch != 0 && ch < 128 && t[ch].key == P::kNone) t[ch] = {row.key, c};
+    }
+  }
+  // What terminals send for keys without a character there: NUL is Ctrl+2
+  // (Ctrl+@, Ctrl+Space), DEL the Backspace key, LF Ctrl+J (Enter comes as CR).
+  t[0] = {P::k2, KeyColumn::kCtrl};
+  t[0x7F] = {P::kBackspace, KeyColumn::kNormal};
+  t['\n'] = {P::kJ, KeyColumn::kCtrl};
+  return t;
+}
+constexpr std::array<TypedBy, 128> kAsciiKeys = BuildAsciiKeys();
+static_assert(kAsciiKeys['*'].key == P::k8 && kAsciiKeys['\t'].key == P::kTab);
 
-// The punctuation keys of the US layout: both characters of a key and its
-// scan code.
-struct PunctuationKey {
-  char plain, shifted;
-  uint8_t scan;
+constexpr KeyMods ModsOf(KeyColumn c, bool alt) {
+  return KeyMods{.shift = c == KeyColumn::kShift, .ctrl = c == KeyColumn::kCtrl, .alt = alt};
+}
+
+constexpr P kFunctionKeys[12] = {P::kF1, P::kF2, P::kF3, P::kF4,  P::kF5,  P::kF6,
+                                 P::kF7, P::kF8, P::kF9, P::kF10, P::kF11, P::kF12};
+// curses numbers the function keys on in groups of twelve, as xterm sends
+// them: plain, Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift (F61-F63).
+constexpr KeyMods kFunctionGroups[] = {{},
+                                       {.shift = true},
+                                       {.ctrl = true},
+                                       {.shift = true, .ctrl = true},
+                                       {.alt = true},
+                                       {.shift = true, .alt = true}};
+
+// curses' own codes for keys: the cursor and editing keys, alone and with
+// Shift, and the suspend key that the Linux console's description makes of ^Z.
+struct CursesKey {
+  int code;
+  PcKey key;
+  KeyMods mods;
 };
-constexpr PunctuationKey kPunctuation[] = {
-    {'0', ')', 0x0B}, {'-', '_', 0x0C},  {'=', '+', 0x0D}, {'[', '{', 0x1A},  {']', '}', 0x1B},
-    {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29}, {'\\', '|', 0x2B}, {',', '<', 0x33},
-    {'.', '>', 0x34}, {'/', '?', 0x35},  {' ', ' ', 0x39},
+constexpr KeyMods kShift{.shift = true};
+const CursesKey kCursesKeys[] = {
+    {KEY_UP, P::kUp, {}},          {KEY_SR, P::kUp, kShift},
+    {KEY_DOWN, P::kDown, {}},      {KEY_SF, P::kDown, kShift},
+    {KEY_LEFT, P::kLeft, {}},      {KEY_SLEFT, P::kLeft, kShift},
+    {KEY_RIGHT, P::kRight, {}},    {KEY_SRIGHT, P::kRight, kShift},
+    {KEY_HOME, P::kHome, {}},      {KEY_SHOME, P::kHome, kShift},
+    {KEY_A1, P::kHome, {}},        {KEY_END, P::kEnd, {}},
+    {KEY_SEND, P::kEnd, kShift},   {KEY_C1, P::kEnd, {}},
+    {KEY_PPAGE, P::kPgUp, {}},     {KEY_SPREVIOUS, P::kPgUp, kShift},
+    {KEY_A3, P::kPgUp, {}},        {KEY_NPAGE, P::kPgDn, {}},
+    {KEY_SNEXT, P::kPgDn, kShift}, {KEY_C3, P::kPgDn, {}},
+    {KEY_IC, P::kIns, {}},         {KEY_SIC, P::kIns, kShift},
+    {KEY_DC, P::kDel, {}},         {KEY_SDC, P::kDel, kShift},
+    {KEY_BTAB, P::kTab, kShift},   {KEY_BACKSPACE, P::kBackspace, {}},
+    {KEY_ENTER, P::kEnter, {}},    {KEY_SUSPEND, P::kZ, {.ctrl = true}},
 };
-// Shift with the digit row: !@#$%^&*( on keys 1-9.
-constexpr char kShiftedDigits[] = "!@#$%^&*(";
+
+// The keys of ESC [ n ~, by n: the VT220's numbers, Home 7 and End 8 as
+// rxvt sends them.
+constexpr PcKey KeyByNumber(int n) {
+  switch (n) {
+    case 1:
+    case 7: return P::kHome;
+    case 2: return P::kIns;
+    case 3: return P::kDel;
+    case 4:
+    case 8: return P::kEnd;
+    case 5: return P::kPgUp;
+    case 6: return P::kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return kFunctionKeys[n - 11];
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return kFunctionKeys[n - 12];
+    case 23:
+    case 24: return kFunctionKeys[n - 13];
+    default: return P::kNone;
+  }
+}
+
+// The keys of ESC [ x and ESC O x, by the final byte x.
+constexpr PcKey KeyByFinal(char final) {
+  switch (final) {
+    case 'A': return P::kUp;
+    case 'B': return P::kDown;
+    case 'C': return P::kRight;
+    case 'D': return P::kLeft;
+    case 'H': return P::kHome;
+    case 'F': return P::kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return kFunctionKeys[final - 'P'];
+    default: return P::kNone;
+  }
+}
+
+// xterm's modifier parameter: 1 plus the sum of Shift 1, Alt 2, Ctrl 4 (Meta 8 as Alt).
+KeyMods XtermMods(int param) {
+  const int bits = param - 1;
+  return KeyMods{.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 10) != 0};
+}
 
 }  // namespace
 
 uint8_t AsciiScanCode(char32_t ch) {
-  if (ch >= 'a' && ch <= 'z') return kLetterScan[ch - 'a'];
-  if (ch >= 'A' && ch <= 'Z') return kLetterScan[ch - 'A'];
-  if (ch >= '1' && ch <= '9') return static_cast<uint8_t>(0x02 + (ch - '1'));
-  for (int i = 0; i < 9; ++i)
-    if (ch == static_cast<char32_t>(kShiftedDigits[i])) return static_cast<uint8_t>(0x02 + i);
-  for (const PunctuationKey& k : kPunctuation)
-    if (ch == static_cast<char32_t>(k.plain) || ch == static_cast<char32_t>(k.shifted))
-      return k.scan;
-  return 0;
+  if (ch < 0x20 || ch >= 0x7F) return 0;
+  return Info(kAsciiKeys[ch].key).make;
 }
 
 Decoded KeyDecoder::Char(char32_t ch, bool alt) const {
-  if (alt) {
-    if (ch >= 'a' && ch <= 'z') return Key(0, kLetterScan[ch - 'a']);
-    if (ch >= 'A' && ch <= 'Z') return Key(0, kLetterScan[ch - 'A']);
-    if (ch >= '1' && ch <= '9') return Key(0, static_cast<uint8_t>(120 + (ch - '1')));
-    if (ch == '0') return Key(0, 129);
-    if (ch == '-') return Key(0, 130);
-    if (ch == '=') return Key(0, 131);
-    return kDropped;
+  if (ch < 0x80) {
+    const TypedBy t = kAsciiKeys[ch];
+    return FromCode(CodeFor(t.key, ModsOf(t.column, alt)));
   }
-  switch (ch) {
-    case 0: return Key(0, 0x03);  // Ctrl+2 (Ctrl+@, Ctrl+Space)
-    case 8:
-    case 127: return Key(8, 0x0E);
-    case 9: return Key(9, 0x0F);
-    case 10: return Key(10, 0x24);  // Ctrl+J; Enter comes as CR
-    case 13: return Key(13, 0x1C);
-    case 27: return Key(27, 0x01);
-    case 28: return Key(28, 0x2B);
-    case 29: return Key(29, 0x1B);
-    case 30: return Key(30, 0x07);
-    case 31: return Key(31, 0x0C);
-    default: break;
-  }
-  if (ch >= 1 && ch <= 26) return Key(static_cast<uint8_t>(ch), kLetterScan[ch - 1]);
-  if (ch >= 0x20 && ch < 0x7F) return Key(static_cast<uint8_t>(ch), AsciiScanCode(ch));
-  if (ch >= 0x80 && ch < 0xA0) return kDropped;  // C1 controls: no key sends them
+  if (alt) return kDropped;
+  if (ch < 0xA0) return kDropped;  // C1 controls: no key sends them
   // The code page's own glyphs from 127 up (the house, the accented letters,
   // the box pieces) are typed characters; the glyphs of 1-31 stand for
   // control codes, which only Ctrl+letter gives.
-  if (auto byte = UnicodeToCp437(ch); byte && *byte >= 0x7F) return Key(*byte, 0);
+  if (auto byte = UnicodeToCp437(ch); byte && *byte >= 0x7F) return {Decoded::kKey, {*byte, 0}};
   return {Decoded::kBell, {}};
 }
 
 Decoded KeyDecoder::KeyCode(int code, bool alt) const {
-  if (code >= KEY_F(1) && code <= KEY_F(60)) {
-    int n = code - KEY_F(1);  // 0-59: plain, Shift, Ctrl, Ctrl+Shift, Alt
-    int group = n / 12, i = n % 12;
-    if (alt && group == 0) return Key(0, kFnAlt[i]);
-    if (alt) return kDropped;
-    switch (group) {
-      case 0: return Key(0, kFnPlain[i]);
-      case 1: return Key(0, kFnShift[i]);
-      case 2:
-      case 3: return Key(0, kFnCtrl[i]);  // Ctrl wins over Shift, as in the BIOS
-      default: return Key(0, kFnAlt[i]);
-    }
+  if (code >= KEY_F(1) && code <= KEY_F(63)) {
+    const int n = code - KEY_F(1);
+    KeyMods mods = kFunctionGroups[n / 12];
+    mods.alt = mods.alt || alt;
+    return FromCode(CodeFor(kFunctionKeys[n % 12], mods));
   }
-  if (alt) return kDropped;  // Alt with cursor keys: enhanced codes nothing reads
-  switch (code) {
-    case KEY_UP:
-    case KEY_SR: return Key(0, 72);
-    case KEY_DOWN:
-    case KEY_SF: return Key(0, 80);
-    case KEY_LEFT:
-    case KEY_SLEFT: return Key(0, 75);
-    case KEY_RIGHT:
-    case KEY_SRIGHT: return Key(0, 77);
-    case KEY_HOME:
-    case KEY_SHOME:
-    case KEY_A1: return Key(0, 71);
-    case KEY_END:
-    case KEY_SEND:
-    case KEY_C1: return Key(0, 79);
-    case KEY_PPAGE:
-    case KEY_SPREVIOUS:
-    case KEY_A3: return Key(0, 73);
-    case KEY_NPAGE:
-    case KEY_SNEXT:
-    case KEY_C3: return Key(0, 81);
-    case KEY_IC:
-    case KEY_SIC: return Key(0, 82);
-    case KEY_DC:
-    case KEY_SDC: return Key(0, 83);
-    case KEY_BTAB: return Key(0, 15);
-    case KEY_BACKSPACE: return Key(8, 0x0E);
-    case KEY_ENTER: return Key(13, 0x1C);
-    default: break;
-  }
-  if (auto it = extended_.find(code); it != extended_.end()) return {Decoded::kKey, it->second};
-  return kDropped;
+  KeyDecoder::Press press;
+  for (const CursesKey& k : kCursesKeys)
+    if (k.code == code) press = {k.key, k.mods};
+  if (auto it = learned_.find(code); it != learned_.end()) press = it->second;
+  press.mods.alt = press.mods.alt || alt;
+  return FromCode(CodeFor(press.key, press.mods));
 }
 
-// xterm's modifier digits: 5 is Ctrl, 6 Ctrl+Shift (Ctrl wins).
-const KeyDecoder::Named KeyDecoder::kExtendedNames[] = {
-    {"kLFT5", {0, 115}},
-    {"kRIT5", {0, 116}},
-    {"kEND5", {0, 117}},
-    {"kNXT5", {0, 118}},
-    {"kHOM5", {0, 119}},
-    {"kPRV5", {0, 132}},
-    {"kUP5", {0, 141}},
-    {"kDN5", {0, 145}},
-    {"kIC5", {0, 146}},
-    {"kDC5", {0, 147}},
-    {"kLFT6", {0, 115}},
-    {"kRIT6", {0, 116}},
-    {"kEND6", {0, 117}},
-    {"kNXT6", {0, 118}},
-    {"kHOM6", {0, 119}},
-    {"kPRV6", {0, 132}},
-    {"kUP6", {0, 141}},
-    {"kDN6", {0, 145}},
-    {"kIC6", {0, 146}},
-    {"kDC6", {0, 147}},
-    // Shift alone changes none of these keys' BIOS codes.
-    {"kUP", {0, 72}},
-    {"kDN", {0, 80}},
-    {"kHOM2", {0, 71}},
-    {"kEND2", {0, 79}},
-    {"kPRV2", {0, 73}},
-    {"kNXT2", {0, 81}},
-    {"kDC2", {0, 83}},
-    {"kIC2", {0, 82}},
-};
-const int KeyDecoder::kExtendedNameCount =
-    static_cast<int>(sizeof kExtendedNames / sizeof kExtendedNames[0]);
+namespace {
+
+// The press a control sequence stands for; PcKey::kNone when it is no key's.
+KeyDecoder::Press ParseSequence(char introducer, std::string_view body) {
+  constexpr KeyDecoder::Press kNoKey{};
+  if (body.empty()) return kNoKey;
+  const char final = body.back();
+  std::string_view params = body.substr(0, body.size() - 1);
+  // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+  if (introducer == '[' && params == "[") {
+    if (final < 'A' || final > 'E') return kNoKey;
+    return {kFunctionKeys[final - 'A'], {}};
+  }
+  // Up to two decimal parameters; anything else (private markers,
+  // intermediate bytes) is no key.
+  int p[2] = {0, 0};
+  int count = params.empty() ? 0 : 1;
+  for (char c : params) {
+    if (c == ';') {
+      if (++count > 2) return kNoKey;
+    } else if (c >= '0' && c <= '9') {
+      int& v = p[count - 1];
+      v = v * 10 + (c - '0');
+      if (v > 999) return kNoKey;
+    } else {
+      return kNoKey;
+    }
+  }
+  PcKey key = P::kNone;
+  KeyMods mods{};
+  int modifier = 1;  // xterm's: 1 + Shift 1 + Alt 2 + Ctrl 4
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    if (introducer != '[') return kNoKey;
+    key = KeyByNumber(p[0]);
+    if (final == '~') {
+      if (count == 2) modifier = p[1];
+    } else if (count == 1) {
+      // rxvt: ^ Ctrl, $ Shift, @ Ctrl+Shift.
+      mods.ctrl = final != '$';
+      mods.shift = final != '^';
+    } else {
+      return kNoKey;
+    }
+  } else if (final >= 'a' && final <= 'd') {
+    // rxvt's Shift (ESC [) and Ctrl (ESC O) with the arrows.
+    constexpr P kArrows[] = {P::kUp, P::kDown, P::kRight, P::kLeft};
+    if (count != 0) return kNoKey;
+    key = kArrows[final - 'a'];
+    (introducer == '[' ? mods.shift : mods.ctrl) = true;
+  } else if (final == 'Z' && introducer == '[') {
+    if (count != 0) return kNoKey;
+    key = P::kTab;
+    mods.shift = true;
+  } else {
+    // ESC [ 1 ; 5 C as xterm sends it; ESC [ 5 C and ESC O 5 C as older
+    // terminals did.
+    key = KeyByFinal(final);
+    if (count > 0) modifier = p[count - 1];
+  }
+  if (key == P::kNone || modifier < 1 || modifier > 16) return kNoKey;
+  const KeyMods m = XtermMods(modifier);
+  mods.shift = mods.shift || m.shift;
+  mods.ctrl = mods.ctrl || m.ctrl;
+  mods.alt = m.alt;
+  return {key, mods};
+}
+
+}  // namespace
+
+Decoded KeyDecoder::Sequence(char introducer, std::string_view body, bool alt) const {
+  Press press = ParseSequence(introducer, body);
+  press.mods.alt = press.mods.alt || alt;
+  return FromCode(CodeFor(press.key, press.mods));
+}
+
+void KeyDecoder::LearnKeyCode(int code, std::string_view bound) {
+  if (bound.size() < 3 || bound[0] != 27 || (bound[1] != '[' && bound[1] != 'O')) return;
+  const Press press = ParseSequence(bound[1], bound.substr(2));
+  if (press.key != P::kNone) learned_[code] = press;
+}
+
+Utf8Reader::Result Utf8Reader::Feed(uint8_t b) {
+  Result r;
+  if (need_ > 0) {
+    if (b >= lo_ && b <= hi_) {
+      cp_ = cp_ << 6 | (b & 0x3F);
+      lo_ = 0x80;
+      hi_ = 0xBF;
+      if (--need_ == 0) r.ch = cp_;
+      return r;
+    }
+    // Cut short: b starts afresh.
+    need_ = 0;
+    ++r.broken;
+  }
+  // The ranges keep out overlong forms, surrogates and code points past U+10FFFF.
+  lo_ = 0x80;
+  hi_ = 0xBF;
+  if (b < 0x80) {
+    r.ch = b;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    need_ = 1;
+    cp_ = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need_ = 2;
+    cp_ = b & 0x0F;
+    lo_ = b == 0xE0 ? 0xA0 : 0x80;
+    hi_ = b == 0xED ? 0x9F : 0xBF;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need_ = 3;
+    cp_ = b & 0x07;
+    lo_ = b == 0xF0 ? 0x90 : 0x80;
+    hi_ = b == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    ++r.broken;  // a stray continuation byte, C0, C1 or F5-FF: never UTF-8 here
+  }
+  return r;
+}
+
+bool Utf8Reader::Drop() {
+  const bool was = need_ > 0;
+  need_ = 0;
+  lo_ = 0x80;
+  hi_ = 0xBF;
+  return was;
+}
+
+namespace {
+constexpr size_t kMaxSequence = 32;  // longer control sequences are dropped whole
+}  // namespace
+
+void KeyStream::Byte(uint8_t b) {
+  if (state_ == State::kSequence) {
+    if (b >= 0x20 && b <= 0x3F) {  // parameter and intermediate bytes
+      if (body_.size() < kMaxSequence)
+        body_ += static_cast<char>(b);
+      else
+        overlong_ = true;
+      return;
+    }
+    if (introducer_ == '[' && body_.empty() && b == '[') {  // the Linux console's ESC [ [
+      body_.push_back('[');
+      return;
+    }
+    if (b >= 0x40 && b <= 0x7E) {
+      body_ += static_cast<char>(b);
+      state_ = State::kGround;
+      sink_(overlong_ ? Decoded{} : decoder_.Sequence(introducer_, body_, prefixed_));
+      return;
+    }
+    BreakSequence();  // b is no part of it: b is a key of its own
+  }
+  const Utf8Reader::Result r = utf8_.Feed(b);
+  Broken(r.broken);
+  if (r.ch) Char(*r.ch);
+}
+
+void KeyStream::KeyCode(int code) {
+  if (state_ == State::kSequence) BreakSequence();
+  if (utf8_.Drop()) Broken(1);
+  const bool alt = state_ != State::kGround;
+  if (state_ == State::kEscEsc) sink_(decoder_.Char(27, false));
+  state_ = State::kGround;
+  sink_(decoder_.KeyCode(code, alt));
+}
+
+void KeyStream::Finish() {
+  if (state_ == State::kSequence) BreakSequence();
+  if (utf8_.Drop()) Broken(1);
+  if (state_ == State::kEscEsc) sink_(decoder_.Char(27, false));
+  if (state_ != State::kGround) sink_(decoder_.Char(27, false));
+  state_ = State::kGround;
+}
+
+void KeyStream::Char(char32_t ch) {
+  switch (state_) {
+    case State::kGround:
+      if (ch == 27)
+        state_ = State::kEsc;
+      else
+        sink_(decoder_.Char(ch, false));
+      return;
+    case State::kEsc:
+      // ESC starts Alt+key when the key follows at once; a second ESC may
+      // still be the Alt of a key's sequence (rxvt's ESC ESC [ A).
+      if (ch == 27) {
+        state_ = State::kEscEsc;
+      } else if (ch == '[' || ch == 'O') {
+        StartSequence(static_cast<char>(ch), false);
+      } else {
+        state_ = State::kGround;
+        sink_(decoder_.Char(ch, true));
+      }
+      return;
+    case State::kEscEsc:
+      if (ch == '[' || ch == 'O') {
+        StartSequence(static_cast<char>(ch), true);
+        return;
+      }
+      sink_(decoder_.Char(27, false));  // the first ESC was the Esc key
+      if (ch != 27) {
+        state_ = State::kGround;
+        sink_(decoder_.Char(ch, true));
+      }
+      return;
+    case State::kSequence: return;  // Byte() keeps sequences to itself
+  }
+}
+
+void KeyStream::StartSequence(char introducer, bool prefixed) {
+  state_ = State::kSequence;
+  introducer_ = introducer;
+  prefixed_ = prefixed;
+  overlong_ = false;
+  body_.clear();
+}
+
+void KeyStream::BreakSequence() {
+  state_ = State::kGround;
+  if (!body_.empty()) return;  // a sequence cut short: no key, dropped whole
+  // ESC [ or ESC O alone: Alt+[ or Alt+O.
+  if (prefixed_) sink_(decoder_.Char(27, false));
+  sink_(decoder_.Char(static_cast<unsigned char>(introducer_), true));
+}
+
+void KeyStream::Broken(int count) {
+  if (count == 0) return;
+  // After ESC the broken character takes the place of the key: Alt is used up.
+  if (state_ == State::kEscEsc) sink_(decoder_.Char(27, false));
+  state_ = State::kGround;
+  for (int i = 0; i < count; ++i) sink_(Decoded{Decoded::kBell, {}});
+}
 
 }  // namespace pc::term

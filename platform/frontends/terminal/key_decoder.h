@@ -1,11 +1,18 @@
 // Turns what curses reads from the terminal into the (character, scan code)
-// pairs a PC BIOS puts in its keyboard buffer.
+// pairs a PC BIOS puts in its keyboard buffer, through the one PC key table
+// (platform/bios_keys.h): the decoder only knows which key and shift state a
+// terminal means.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "platform/machine.h"
+#include "platform/bios_keys.h"
 
 namespace pc::term {
 
@@ -26,21 +33,79 @@ class KeyDecoder {
   Decoded Char(char32_t ch, bool alt) const;
   // A curses KEY_ code (function keys, cursor keys, ...); alt as above.
   Decoded KeyCode(int code, bool alt) const;
+  // A control sequence curses did not turn into a KEY_ code: introducer '['
+  // (CSI) or 'O' (SS3), then body, its parameters and final byte. Both forms
+  // of every cursor, editing and function key are taken, with xterm's
+  // modifier parameter (ESC [ 1 ; 5 C is Ctrl+Right), rxvt's and the Linux
+  // console's; alt when an ESC came before. Others are dropped.
+  Decoded Sequence(char introducer, std::string_view body, bool alt) const;
 
-  // Codes curses assigned at run time to terminfo's extended key names
-  // (kLFT5 and so on); filled in from the terminal's description.
-  void AddExtended(int code, BiosKey key) { extended_[code] = key; }
+  // A code curses assigned at run time to one of the terminal description's
+  // own key names (kLFT5, kcbt2, ...), with the string bound to it; a string
+  // Sequence() reads makes the code that key.
+  void LearnKeyCode(int code, std::string_view bound);
 
-  // The extended names this decoder knows, with the key each stands for.
-  struct Named {
-    const char* name;
-    BiosKey key;
+  // A key and its shift state.
+  struct Press {
+    PcKey key = PcKey::kNone;
+    KeyMods mods;
   };
-  static const Named kExtendedNames[];
-  static const int kExtendedNameCount;
 
  private:
-  std::unordered_map<int, BiosKey> extended_;
+  std::unordered_map<int, Press> learned_;
+};
+
+// Strict UTF-8, a byte at a time. A sequence that is cut short or can never
+// be UTF-8 is reported broken: one for each stray byte, one for the bytes of
+// a character cut short (as many decoders put one U+FFFD in its place).
+class Utf8Reader {
+ public:
+  struct Result {
+    int broken = 0;
+    std::optional<char32_t> ch;
+  };
+  Result Feed(uint8_t b);
+  bool Pending() const { return need_ > 0; }
+  // Gives up what is pending; true when there was something.
+  bool Drop();
+
+ private:
+  int need_ = 0;  // continuation bytes still to come
+  char32_t cp_ = 0;
+  uint8_t lo_ = 0x80, hi_ = 0xBF;  // the range the next continuation byte must be in
+};
+
+// The terminal's input in the order it came, each a byte or a curses KEY_
+// code, to keys: ESC before a key is Alt, a control sequence curses did not
+// know goes to KeyDecoder::Sequence, a broken UTF-8 sequence rings the bell,
+// and nothing cuts off the keys around them.
+class KeyStream {
+ public:
+  using Sink = std::function<void(const Decoded&)>;
+  KeyStream(const KeyDecoder& decoder, Sink sink) : decoder_(decoder), sink_(std::move(sink)) {}
+
+  void Byte(uint8_t b);
+  void KeyCode(int code);
+  // True while the rest of a sequence or a character may still come.
+  bool Unfinished() const { return state_ == State::kSequence || utf8_.Pending(); }
+  // No more input for now: what is unfinished ends as it stands.
+  void Finish();
+
+ private:
+  enum class State { kGround, kEsc, kEscEsc, kSequence };
+  void Char(char32_t ch);
+  void StartSequence(char introducer, bool prefixed);
+  void BreakSequence();
+  void Broken(int count);
+
+  const KeyDecoder& decoder_;
+  Sink sink_;
+  Utf8Reader utf8_;
+  State state_ = State::kGround;
+  char introducer_ = 0;
+  bool prefixed_ = false;  // an ESC came before the sequence's own: Alt
+  bool overlong_ = false;
+  std::string body_;
 };
 
 }  // namespace pc::term

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -144,6 +145,12 @@ TEST_F(TerminalFrontendTest, KeysArriveAsTheBiosGivesThem) {
       {"PgDn", "\x1b[6~", {{0, 81}}},
       {"Ins", "\x1b[2~", {{0, 82}}},
       {"Del", "\x1b[3~", {{0, 83}}},
+      {"Up, CSI form", "\x1b[A", {{0, 72}}},
+      {"Down, CSI form", "\x1b[B", {{0, 80}}},
+      {"Left, CSI form", "\x1b[D", {{0, 75}}},
+      {"Right, CSI form", "\x1b[C", {{0, 77}}},
+      {"Home, CSI form", "\x1b[H", {{0, 71}}},
+      {"End, CSI form", "\x1b[F", {{0, 79}}},
       {"Ctrl+Left", "\x1b[1;5D", {{0, 115}}},
       {"Ctrl+Right", "\x1b[1;5C", {{0, 116}}},
       {"Ctrl+End", "\x1b[1;5F", {{0, 117}}},
@@ -191,12 +198,18 @@ TEST_F(TerminalFrontendTest, KeysArriveAsTheBiosGivesThem) {
       {"smiley stands for control code 1: not typed", "\xe2\x98\xba", {}},
       {"paste", "h\xc3\xa9llo", {{'h', 0x23}, {0x82, 0}, {'l', 0x26}, {'l', 0x26}, {'o', 0x18}}},
       {"euro sign: not in the code page", "\xe2\x82\xac", {}},
-      {"Alt+semicolon: no table has it", "\x1b;", {}},
-      {"Alt+Up: an enhanced key nothing reads", "\x1b[1;3A", {}},
+      {"Alt+semicolon (enhanced)", "\x1b;", {{0, 0x27}}},
+      {"Alt+Backspace as ESC DEL", "\x1b\x7f", {{0, 0x0E}}},
+      {"Alt+Backspace as ESC BS", "\x1b\b", {{0, 0x0E}}},
+      {"Alt+Up (enhanced)", "\x1b[1;3A", {{0, 0x98}}},
       {"an unknown control sequence", "\x1b[99;7~", {}},
       {"an unknown sequence, then a key", "\x1b[99;7~z", {{'z', 0x2C}}},
       {"Alt+O", "\x1bo", {{0, 0x18}}},
-      {"Alt+[: no table has it", "\x1b[", {}},
+      {"Alt+[ (enhanced)", "\x1b[", {{0, 0x1A}}},
+      {"Alt+[, then Up: the key after an unfinished sequence is kept",
+       "\x1b[\x1bOA",
+       {{0, 0x1A}, {0, 72}}},
+      {"an unfinished sequence, then Down", "\x1b[1;\x1bOB", {{0, 80}}},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,6 +240,26 @@ TEST_F(TerminalFrontendTest, EscAloneIsEscapeAndALaterKeyIsItsOwn) {
 TEST_F(TerminalFrontendTest, AnUnknownCharacterRingsTheBell) {
   KeysAfter("\xe2\x82\xac", 0);
   EXPECT_NE(pty.Output().find('\a'), std::string::npos);
+}
+
+// Bytes that make no UTF-8, in one burst with typed keys: each broken
+// sequence rings the bell, and every key around them arrives.
+TEST_F(TerminalFrontendTest, InvalidUtf8KeepsTheKeysAroundIt) {
+  pty.Send(
+      "A\xff"
+      "BCG\xe9HIM\xc0\xafNO");
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (M().keys.size() < 9 && std::chrono::steady_clock::now() < deadline) {
+    frontend->Pump(20);
+    out += pty.Output();
+  }
+  frontend->Pump(60);
+  out += pty.Output();
+  std::string typed;
+  for (BiosKey k : M().keys) typed += static_cast<char>(k.ch);
+  EXPECT_EQ(typed, "ABCGHIMNO");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 4) << "one bell for each broken sequence";
 }
 
 TEST_F(TerminalFrontendTest, FirstPresentDrawsInExactVgaColours) {
