@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,9 @@ using zenth::testing::Slurp;
 
 constexpr int kStepMs = 15000;
 
-std::string Line(const std::vector<std::string>& fields) { return zenth::testing::RecordLine(fields); }
+std::string Line(const std::vector<std::string>& fields) {
+  return zenth::testing::RecordLine(fields);
+}
 
 class FormsE2e : public ::testing::Test {
  protected:
@@ -233,6 +236,62 @@ TEST_F(FormsE2e, CourierOrderThenSigtermKeepsTheRecord) {
   EXPECT_FALSE(app_->AltScreen());
   EXPECT_EQ(Slurp(dir_ + "/COURIER.APP"), courier);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/ARTIST.APP"));
+}
+
+// The cursor keys in their CSI form (ESC [ B, where the terminal's
+// description lists ESC O B), as terminals that ignore the application
+// cursor mode send them: in the menu and in the line editor.
+TEST_F(FormsE2e, CursorKeysInTheirCsiForm) {
+  StartToMenu();
+  app_->Send("\x1b[B\x1b[B\x1b[A");  // Down, Down, Up: entry 2
+  app_->Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(Shows(1, "courier application generator")) << app_->RowText(1);
+  ASSERT_TRUE(CursorAt(6, 9));
+  // Home, End and Left, overtyping.
+  Type("abc");
+  app_->Send("\x1b[H");
+  Type("Z");
+  app_->Send("\x1b[F");
+  Type("d");
+  app_->Send("\x1b[D");
+  Type("Y");
+  EXPECT_TRUE(Shows(6, "handle :ZbcY.")) << app_->RowText(6);
+  app_->Signal(SIGTERM);
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// Bytes that make no UTF-8 typed in one burst with text, as a paste or a
+// Latin-1 terminal sends them: each rings the bell, every key around them
+// is kept.
+TEST_F(FormsE2e, InvalidUtf8InOneBurstKeepsTheTextAroundIt) {
+  StartToMenu();
+  OpenForm(2, "courier application generator");
+  const size_t before = app_->transcript().size();
+  const char* const bursts[] = {
+      "A\xff"
+      "BC",
+      "G\xe9HI", "M\xc0\xafNO"};
+  const int rows[] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+  const int cols[] = {13, 23, 20, 12, 8, 15, 6, 17, 22, 15, 30, 30, 60, 34, 49};
+  for (int i = 0; i < 3; ++i) {
+    app_->Send(bursts[i]);
+    app_->Key(VTERM_KEY_ENTER);
+    ASSERT_TRUE(CursorAt(rows[i], cols[i])) << app_->RowText(rows[i] - 1);
+  }
+  const std::string out = app_->transcript().substr(before);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 4) << "one bell for each broken sequence";
+  for (size_t i = 3; i < std::size(rows); ++i) Answer("", rows[i], cols[i]);
+  Answer("", 10, 2);
+  for (int line = 0; line < 10; ++line) app_->Key(VTERM_KEY_ENTER);
+  PastThePause();
+  QuitFromMenu();
+  EXPECT_EQ(ExitCode(), 0);
+
+  std::vector<std::string> record(26);
+  record[0] = "ABC";
+  record[1] = "GHI";
+  record[2] = "MNO";
+  EXPECT_EQ(Slurp(dir_ + "/COURIER.APP"), Line(record));
 }
 
 // A read-only ARTIST.APP stops the program before the first question with
