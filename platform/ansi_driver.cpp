@@ -25,6 +25,7 @@ void AnsiDriver::Reset() {
   fg_ = 7;
   bg_ = 0;
   bold_ = false;
+  blink_ = false;
   out_.attr = kNormalAttr;
   saved_valid_ = false;
   saved_row_ = saved_col_ = 1;
@@ -105,6 +106,15 @@ void AnsiDriver::Put(uint8_t byte) {
   }
 }
 
+void AnsiDriver::PutGlyph(uint8_t byte) {
+  if (state_ == State::kGround)
+    out_.Glyph(byte);
+  else
+    state_ = State::kGround;
+}
+
+void AnsiDriver::SetColumns(int columns) { out_.columns = std::clamp(columns, 1, 999); }
+
 void AnsiDriver::Write(std::string_view bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto* end = p + bytes.size();
@@ -164,15 +174,17 @@ void AnsiDriver::Dispatch(uint8_t final_byte) {
 }
 
 void AnsiDriver::SelectRendition() {
-  if (seq_.count == 0) fg_ = 7, bg_ = 0, bold_ = false;
+  if (seq_.count == 0) fg_ = 7, bg_ = 0, bold_ = blink_ = false;
   for (int i = 0; i < seq_.count; ++i) {
     int p = params_[i] < 0 ? 0 : params_[i];
     if (p == 0) {
       fg_ = 7;
       bg_ = 0;
-      bold_ = false;
+      bold_ = blink_ = false;
     } else if (p == 1) {
       bold_ = true;
+    } else if (p == 5) {
+      blink_ = ice_colours_;
     } else if (p == 7) {
       std::swap(fg_, bg_);
     } else if (p >= 30 && p <= 37) {
@@ -181,7 +193,7 @@ void AnsiDriver::SelectRendition() {
       bg_ = kAnsiToPc[p - 40];
     }
   }
-  out_.attr = static_cast<uint8_t>(fg_ | (bold_ ? 8 : 0) | (bg_ << 4));
+  out_.attr = static_cast<uint8_t>(fg_ | (bold_ ? 8 : 0) | (bg_ << 4) | (blink_ ? 0x80 : 0));
 }
 
 }  // namespace pc

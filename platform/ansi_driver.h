@@ -21,6 +21,17 @@ class AnsiDriver {
   void Put(uint8_t byte);
   // The same as Put for each byte; runs of glyphs take a short path.
   void Write(std::string_view bytes);
+  // Byte as a glyph even where it is a control byte (text that names the
+  // glyph itself, as UTF-8 does). Inside a sequence it ends the sequence
+  // and is dropped, as any byte that does not belong there.
+  void PutGlyph(uint8_t byte);
+
+  // For art made for another line width (1 to 999 columns, 80 at start):
+  // glyphs wrap after that column; columns past the 80th are cut.
+  void SetColumns(int columns);
+  // iCE colours: the blink attribute (SGR 5) gives a bright background
+  // instead, so that attributes use bit 7 (off at start).
+  void SetIceColours(bool on) { ice_colours_ = on; }
 
   // The attribute printable bytes are written in (light grey on black at start).
   uint8_t attr() const { return out_.attr; }
@@ -66,6 +77,8 @@ class AnsiDriver {
   int fg_ = 7;
   int bg_ = 0;
   bool bold_ = false;
+  bool blink_ = false;
+  bool ice_colours_ = false;
   bool saved_valid_ = false;
   int saved_row_ = 1;
   int saved_col_ = 1;

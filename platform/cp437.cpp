@@ -74,6 +74,29 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+int DecodeUtf8(std::string_view text, char32_t* ch) {
+  if (text.empty()) return 0;
+  const auto lead = static_cast<uint8_t>(text[0]);
+  if (lead < 0x80) {
+    *ch = lead;
+    return 1;
+  }
+  // The length from the lead byte, and the smallest character of that
+  // length (over-long forms are not UTF-8).
+  const int n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (n == 0 || text.size() < static_cast<size_t>(n)) return 0;
+  constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t c = lead & (0x7F >> n);
+  for (int i = 1; i < n; ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = c << 6 | (b & 0x3F);
+  }
+  if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *ch = c;
+  return n;
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   for (unsigned char b : bytes) AppendUtf8(out, b == 0 ? U' ' : Cp437ToUnicode(b));

@@ -23,19 +23,20 @@ void XrgbToRgb(const std::vector<uint32_t>& px, std::vector<uint8_t>& rgb) {
 }  // namespace
 
 void DrawTextScreen(const TextScreen& text, CellWidth cell, bool draw_cursor, uint32_t* xrgb,
-                    int pitch) {
-  DrawTextCells(text, cell, draw_cursor, {1, 1, kTextRows, kTextCols}, xrgb, pitch);
+                    int pitch, BlinkBit blink) {
+  DrawTextCells(text, cell, draw_cursor, {1, 1, kTextRows, kTextCols}, xrgb, pitch, blink);
 }
 
 void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
-                   uint32_t* xrgb, int pitch) {
+                   uint32_t* xrgb, int pitch, BlinkBit blink) {
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = Xrgb(kTextPaletteRgb[i]);
   const int cw = static_cast<int>(cell);
+  const int bg_mask = blink == BlinkBit::kBrightBackground ? 15 : 7;
   for (int row = cells.top; row <= cells.bottom; ++row) {
     for (int col = cells.left; col <= cells.right; ++col) {
       const Cell& c = text.At(row, col);
-      const uint32_t fg = colours[AttrFg(c.attr)], bg = colours[AttrBg(c.attr)];
+      const uint32_t fg = colours[AttrFg(c.attr)], bg = colours[(c.attr >> 4) & bg_mask];
       const bool line_char = c.ch >= 0xC0 && c.ch <= 0xDF;
       uint32_t* cell_px =
           xrgb + static_cast<ptrdiff_t>((row - 1) * kCellHeight) * pitch + (col - 1) * cw;
@@ -63,11 +64,11 @@ void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, Cel
 }
 
 void RenderTextScreen(const TextScreen& text, std::vector<uint8_t>& rgb, int& width, int& height,
-                      CellWidth cell) {
+                      CellWidth cell, BlinkBit blink) {
   width = kTextCols * static_cast<int>(cell);
   height = kTextRows * kCellHeight;
   std::vector<uint32_t> px(static_cast<size_t>(width) * height);
-  DrawTextScreen(text, cell, false, px.data(), width);
+  DrawTextScreen(text, cell, false, px.data(), width, blink);
   XrgbToRgb(px, rgb);
 }
 

@@ -15,6 +15,9 @@ namespace pc {
 // wide (640 x 400).
 constexpr int kCellHeight = 16;
 enum class CellWidth { kNine = 9, kEight = 8 };
+// Attribute bit 7: blink, which the pictures do not show, or (iCE colours)
+// the bright half of 16 backgrounds.
+enum class BlinkBit { kIgnored, kBrightBackground };
 
 // Draws the 80 x 25 cells with the 8 x 16 VGA font and the 16 text colours
 // into xrgb pixels (0x00RRGGBB), pitch in pixels. In 9-dot cells the ninth
@@ -22,17 +25,17 @@ enum class CellWidth { kNine = 9, kEight = 8 };
 // background otherwise, as the VGA does. The cursor is drawn when
 // draw_cursor is set and it is visible.
 void DrawTextScreen(const TextScreen& text, CellWidth cell, bool draw_cursor, uint32_t* xrgb,
-                    int pitch);
+                    int pitch, BlinkBit blink = BlinkBit::kIgnored);
 // The cells of rows top..bottom, columns left..right (from 1, inclusive)
 // alone, drawn as DrawTextScreen draws them; the cursor only if inside.
 struct CellRange {
   int top = 1, left = 1, bottom = kTextRows, right = kTextCols;
 };
 void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
-                   uint32_t* xrgb, int pitch);
+                   uint32_t* xrgb, int pitch, BlinkBit blink = BlinkBit::kIgnored);
 // The same as packed RGB, without the cursor (a picture of the cells).
 void RenderTextScreen(const TextScreen& text, std::vector<uint8_t>& rgb, int& width, int& height,
-                      CellWidth cell = CellWidth::kNine);
+                      CellWidth cell = CellWidth::kNine, BlinkBit blink = BlinkBit::kIgnored);
 
 // The 6-bit DAC as 256 xrgb colours.
 void DacToXrgb(const Dac& dac, uint32_t out[256]);

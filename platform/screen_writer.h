@@ -4,8 +4,8 @@
 // and the cursor moves, which always keep the cursor on the grid.
 //
 // A Grid names its size (kRows, kCols), gives its cursor (Row(), Col())
-// and draws: Put(row, col, glyphs, n, attr) for n glyphs that fit in the
-// row, ScrollUp(bottom, attr) for rows 1..bottom, Clear(attr), and, where
+// and draws: Put(row, col, glyphs, n, attr) for n glyphs in the row (cut
+// at the grid's edge), ScrollUp(bottom, attr) for rows 1..bottom, Clear(attr), and, where
 // the parser erases lines, ClearRight(row, col, attr).
 #pragma once
 #include <algorithm>
@@ -29,6 +29,9 @@ class ScreenWriter {
   uint8_t attr;
   // A line feed on this row or below scrolls rows 1..scroll_bottom.
   int scroll_bottom;
+  // The line width: glyphs wrap after this column and the cursor stays
+  // within it. Wider than the grid, the columns past the grid's are cut.
+  int columns = kCols;
 
   int row() const { return grid_.Row(); }
   int col() const { return grid_.Col(); }
@@ -38,12 +41,12 @@ class ScreenWriter {
   void Glyphs(const uint8_t* glyphs, size_t n) {
     while (n > 0) {
       int& col = grid_.Col();
-      const size_t fit = std::min(n, static_cast<size_t>(kCols - col + 1));
+      const size_t fit = std::min(n, static_cast<size_t>(columns - col + 1));
       grid_.Put(grid_.Row(), col, glyphs, static_cast<int>(fit), attr);
       glyphs += fit;
       n -= fit;
       col += static_cast<int>(fit);
-      if (col > kCols) {
+      if (col > columns) {
         col = 1;
         LineFeed();
       }
@@ -67,7 +70,7 @@ class ScreenWriter {
   void ClearToLineEnd() { grid_.ClearRight(grid_.Row(), grid_.Col(), attr); }
   void MoveTo(int row, int col) {
     grid_.Row() = std::clamp(row, 1, kRows);
-    grid_.Col() = std::clamp(col, 1, kCols);
+    grid_.Col() = std::clamp(col, 1, columns);
   }
   void MoveBy(int rows, int cols) { MoveTo(grid_.Row() + rows, grid_.Col() + cols); }
 
@@ -84,6 +87,8 @@ struct TextGrid {
   int& Row() const { return screen->cursor.row; }
   int& Col() const { return screen->cursor.col; }
   void Put(int row, int col, const uint8_t* glyphs, int n, uint8_t attr) const {
+    if (col > kCols) return;
+    n = std::min(n, kCols - col + 1);
     Cell* cells = &screen->At(row, col);
     for (int i = 0; i < n; ++i) cells[i] = Cell{glyphs[i], attr};
     ++screen->generation;
@@ -91,6 +96,7 @@ struct TextGrid {
   void ScrollUp(int bottom, uint8_t attr) const { screen->ScrollUp(1, bottom, attr); }
   void Clear(uint8_t attr) const { screen->Fill(1, kTextRows, attr); }
   void ClearRight(int row, int col, uint8_t attr) const {
+    if (col > kCols) return;
     std::fill(&screen->At(row, col), &screen->At(row, kTextCols) + 1, Cell{' ', attr});
     ++screen->generation;
   }

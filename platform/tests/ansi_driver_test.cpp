@@ -77,6 +77,41 @@ TEST(AnsiDriver, RedundantSavesAreDelayUnits) {
   EXPECT_EQ(units, 2);
 }
 
+// The settings ansirender takes from a SAUCE record, and glyphs named by
+// UTF-8 text.
+TEST(AnsiDriver, ArtSettings) {
+  TextScreen screen;
+  AnsiDriver drv(screen);
+  drv.Write("\x1B[5;44mb");  // without iCE colours blink is not kept
+  EXPECT_EQ(screen.At(1, 1).attr, 0x17);
+  drv.SetIceColours(true);
+  drv.Write("\x1B[5;44mi\x1B[0mn");
+  EXPECT_EQ(screen.At(1, 2).attr, 0x97);
+  EXPECT_EQ(screen.At(1, 3).attr, 0x07);
+
+  drv.SetColumns(40);
+  drv.Write("\x1B[2;99H");
+  EXPECT_EQ(screen.cursor.col, 40);
+  drv.Write("xy");  // y wraps after column 40
+  EXPECT_EQ(screen.At(2, 40).ch, 'x');
+  EXPECT_EQ(screen.At(3, 1).ch, 'y');
+  drv.SetColumns(100);
+  drv.Write("\x1B[4;79Habcd\x1B[K");  // c and d are past the screen's edge
+  EXPECT_EQ(screen.At(4, 80).ch, 'b');
+  EXPECT_EQ(screen.At(5, 1).ch, ' ');
+  EXPECT_EQ(screen.cursor.col, 83);
+
+  drv.Write("\x1B[6;1H");
+  drv.PutGlyph(0x1B);  // the arrow glyph, not an escape
+  drv.Put('[');
+  drv.Write("\x1B[");
+  drv.PutGlyph(0x07);  // inside a sequence: ends it, dropped
+  drv.Put('m');
+  EXPECT_EQ(screen.At(6, 1).ch, 0x1B);
+  EXPECT_EQ(screen.At(6, 2).ch, '[');
+  EXPECT_EQ(screen.At(6, 3).ch, 'm');
+}
+
 TEST(OwnOutput, ScrollsRows1To24AndKeepsRow25) {
   ResetMachine();
   TextScreen& t = M().text;

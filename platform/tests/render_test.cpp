@@ -79,5 +79,19 @@ TEST(RenderGfxScreen, ThroughTheDacScaledToEightBits) {
   EXPECT_EQ(Px(rgb, w, 319, 199), (4u << 16) | (251u << 8) | 170u);
 }
 
+// Bit 7 of an attribute: ignored, or with iCE colours the bright half of
+// the backgrounds.
+TEST(RenderTextScreen, BlinkBitAsBrightBackground) {
+  TextScreen t;
+  t.Put(1, 1, ' ', 0x97);
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  RenderTextScreen(t, rgb, w, h);
+  EXPECT_EQ(Px(rgb, w, 4, 4), 0x0000AAu);
+  RenderTextScreen(t, rgb, w, h, CellWidth::kNine, BlinkBit::kBrightBackground);
+  EXPECT_EQ(Px(rgb, w, 4, 4), 0x5555FFu);
+  EXPECT_EQ(Px(rgb, w, 13, 4), 0u);
+}
+
 }  // namespace
 }  // namespace pc

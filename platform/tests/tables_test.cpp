@@ -92,5 +92,39 @@ TEST(Tables, Utf8Forms) {
   EXPECT_EQ(four, "\xF0\x9F\x98\x80");
 }
 
+// Well-formed UTF-8 in one to four bytes; everything else is refused.
+TEST(Tables, DecodeUtf8) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    int length;
+    char32_t ch;
+  } cases[] = {
+      {"A", 1, U'A'},
+      {"\0"s, 1, 0},
+      {"\xC3\xA9!", 2, U'\u00E9'},
+      {"\xE2\x95\x94", 3, U'\u2554'},
+      {"\xF0\x9F\x98\x80", 4, U'\U0001F600'},
+      {"", 0, 0},
+      {"\x80", 0, 0},  // a continuation byte first
+      {"\xC3", 0, 0},  // cut off
+      {"\xC3"
+       "A",
+       0, 0},                      // no continuation
+      {"\xC0\xAF", 0, 0},          // over-long '/'
+      {"\xE0\x80\xAF", 0, 0},      // over-long '/'
+      {"\xED\xA0\x80", 0, 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0, 0},  // beyond U+10FFFF
+      {"\xFF", 0, 0},
+  };
+  for (const Case& c : cases) {
+    char32_t ch = 0;
+    EXPECT_EQ(DecodeUtf8(c.bytes, &ch), c.length) << c.bytes;
+    if (c.length > 0) {
+      EXPECT_EQ(ch, c.ch) << c.bytes;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pc
