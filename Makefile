@@ -7,6 +7,13 @@ FUZZ_SECONDS ?= 300
 PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
             xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm
+# The page: Emscripten builds it, Chromium runs its tests. Node.js and npm
+# come as Debian packages where the machine has no npm of its own.
+WEB_PACKAGES := emscripten chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
+WEB       ?= $(BUILD)/web
+WEB_BUILD ?= $(BUILD)/wasm
+# Debian's Emscripten finds its JavaScript modules (acorn) only so.
+EM_ENV    := NODE_PATH=/usr/share/nodejs
 
 # The sanitizer build halts on the first report of any kind; leaks are
 # checked except the system libraries' own (tools/sanitizers/lsan.supp, whose
@@ -17,15 +24,15 @@ SAN_OPTS := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 SAN_ENV  := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 $(SAN_OPTS)
 FUZZ_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 $(SAN_OPTS)
 
-.PHONY: all deps configure build san-build run demo logo test test-plain test-san fuzz bench screenshots clean
+.PHONY: all deps web-deps web web-serve web-npm configure build san-build run demo logo test test-plain test-san fuzz bench screenshots clean
 
 all: build
 
 # Installs what is missing: as root with apt-get, else through sudo; when
 # neither works, stops with the one command to run.
-deps:
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -39,9 +46,16 @@ deps:
 	    echo "  sudo apt-get install$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+web-deps:
+	$(call install_missing,$(WEB_PACKAGES))
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_WEB_TESTS=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -59,8 +73,24 @@ logo: build
 # AddressSanitizer, UndefinedBehaviorSanitizer and the short fuzz runs.
 test: test-plain test-san
 
-test-plain: build
+test-plain: build web web-npm
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The page in $(WEB): index.html, the three programs as JavaScript and
+# WebAssembly, their data files from the native build's pack.
+web: configure web-deps
+	@cmake --build $(BUILD) -j $(JOBS) --target quazmor_pcx logoview_data
+	@$(EM_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DZENTH_PACK_DIR=$(CURDIR)/$(BUILD)/pack -DZENTH_WEB_OUT=$(CURDIR)/$(WEB) >/dev/null
+	@$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	node web/serve.mjs $(WEB)
+
+# The browser tests' driver (puppeteer-core), as the lock file pins it.
+web-npm: web-deps
+	@if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then \
+	  cd web && npm ci --no-audit --no-fund; fi
 
 san-build: deps
 	@cmake -S . -B $(SAN_BUILD) -DZENTH_TESTS=ON -DZENTH_SANITIZE=ON -DZENTH_FUZZ=ON \
@@ -75,10 +105,11 @@ test-san: san-build
 fuzz: san-build
 	$(FUZZ_ENV) fuzz/run_fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS)
 
-bench: deps
+bench: deps web web-npm
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; (cd $(BUILD)/pack && $(CURDIR)/$$b) || exit 1; done
+	@echo "== web (headless Chromium)"; node web/tests/bench.mjs $(WEB)
 
 # The README's pictures, drawn by the programs' own code and data.
 screenshots: build

@@ -1,11 +1,19 @@
 // wavedemo: the bending picture demo in a window.
 #include "platform/exit_chain.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/frontends/web/web_frontend.h"
+#else
 #include "platform/frontends/window/window_frontend.h"
+#endif
 #include "platform/machine.h"
 #include "wavedemo/demo.h"
 
 int main() {
+#ifdef __EMSCRIPTEN__
+  auto frontend = pc::MakeWebFrontend("wavedemo");
+#else
   auto frontend = pc::MakeWindowFrontend("wavedemo");
+#endif
   // Without a window no key could ever come: the keys screen would wait
   // for SPACE for ever. The reason is on standard error already.
   if (!frontend) return 1;

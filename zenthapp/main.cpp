@@ -1,6 +1,6 @@
 // ZENTHAPP: the application generator. Runs in the terminal it was started
 // from, or in a window of its own when there is none (or the terminal
-// cannot show it).
+// cannot show it); in the browser, in the page.
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,14 +8,21 @@
 #include <string>
 
 #include "platform/exit_chain.h"
-#include "platform/frontends/terminal/terminal_frontend.h"
-#include "platform/frontends/window/window_frontend.h"
 #include "platform/machine.h"
 #include "zenthapp/console.h"
 #include "zenthapp/flow.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/frontends/web/web_frontend.h"
+#else
+#include "platform/frontends/terminal/terminal_frontend.h"
+#include "platform/frontends/window/window_frontend.h"
+#endif
 
 int main() {
   std::unique_ptr<pc::Frontend> frontend;
+#ifdef __EMSCRIPTEN__
+  frontend = pc::MakeWebFrontend("ZENTHAPP");
+#else
   // Why the terminal was not used; empty when it is.
   std::string no_terminal;
   if (!isatty(STDIN_FILENO)) {
@@ -43,6 +50,7 @@ int main() {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
       std::fprintf(stderr, "ZENTHAPP: %s; shown in a window instead\n", no_terminal.c_str());
   }
+#endif
   // SIGTERM, SIGHUP and a closed window end the program as Ctrl+Break does.
   pc::M().on_quit = [](int) { zenth::BreakProgram(); };
   return pc::RunProgram(std::move(frontend), [] { zenth::RunFlow(); });

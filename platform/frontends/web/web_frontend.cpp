@@ -1,0 +1,280 @@
+#include "platform/frontends/web/web_frontend.h"
+
+#include <emscripten.h>
+
+#include <bitset>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/exit_chain.h"
+#include "platform/exit_text.h"
+#include "platform/frontends/web/web_keys.h"
+#include "platform/render.h"
+
+// The page's side (web/zenth.js keeps these on Module.zw).
+// clang-format off
+EM_JS(int, zw_poll, (int32_t* out), {
+  const q = Module.zw.events;
+  if (q.length === 0) return 0;
+  const e = q.shift();
+  for (let i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = e[i] | 0;
+  return 1;
+});
+// Resolves at the first queued event or after ms (never, for ms < 0); a
+// wait of 0 just lets the browser run what is due.
+EM_ASYNC_JS(void, zw_wait, (int ms), {
+  await Module.zw.wait(ms);
+});
+EM_JS(void, zw_frame, (const uint8_t* rgba, int width, int height), {
+  Module.zw.frame(rgba, width, height);
+});
+EM_JS(void, zw_bell, (), { Module.zw.bell(); });
+EM_JS(void, zw_exit, (int code, const char* text), {
+  Module.zw.exit(code, UTF8ToString(text));
+});
+// clang-format on
+
+namespace pc {
+namespace {
+
+// The VGA cursor blinks every 8 frames of 70 Hz, as in the window.
+constexpr double kBlinkMs = 8 * 1000.0 / 70;
+// A program that polls without waiting still lets the page run this often.
+constexpr double kYieldMs = 50;
+
+enum EventType { kKeyDown = 1, kKeyUp = 2, kFocusLost = 3, kQuit = 4 };
+enum ModBits { kShift = 1, kCtrl = 2, kAlt = 4, kCaps = 8, kNum = 16, kAltGraph = 32 };
+
+struct Event {
+  int32_t type = 0, key = 0, mods = 0, ch = 0;
+};
+
+// xrgb (0x00RRGGBB) to the bytes R, G, B, A of the page's ImageData.
+inline uint32_t ToRgba(uint32_t xrgb) {
+  return 0xFF000000u | (xrgb & 0xFF) << 16 | (xrgb & 0xFF00) | (xrgb >> 16 & 0xFF);
+}
+
+// What decides the picture besides video memory: the mode, the DAC's or
+// the text screen's generation, the cursor and its blink.
+struct Shown {
+  bool gfx = false;
+  uint64_t generation = 0;
+  Cursor cursor;
+  bool blink = false;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown ShownNow(const Machine& m, bool blink_on) {
+  if (m.vga.mode == kModeGfx) return Shown{true, m.vga.dac.generation(), Cursor{}, false};
+  return Shown{false, m.text.generation, m.text.cursor, m.text.cursor.visible && blink_on};
+}
+
+class WebFrontend;
+WebFrontend* g_frontend = nullptr;
+
+class WebFrontend : public Frontend {
+ public:
+  WebFrontend() {
+    Machine& m = M();
+    if (!m.on_quit) m.on_quit = [](int) { Halt(0); };
+    g_frontend = this;
+  }
+  ~WebFrontend() override { g_frontend = nullptr; }
+
+  void Present() override;
+  void Pump(int timeout_ms) override;
+  void Bell() override { zw_bell(); }
+  void Shutdown() override;
+
+  // The screen without the cursor, as F12 saves it (RGBA, native size).
+  const uint8_t* Picture(int& width, int& height);
+
+ private:
+  bool Drain();
+  void Handle(const Event& e);
+  void KeyDown(const Event& e);
+  void KeyUp(const Event& e);
+  void SendScanBytes(int key, bool pressed, bool ctrl);
+  bool BlinkOn(double now) const { return static_cast<uint64_t>(now / kBlinkMs) % 2 == 0; }
+  double NextBlink(double now) const;
+  void Draw(std::vector<uint32_t>& px, int& width, int& height, bool cursor);
+
+  bool shut_down_ = false;
+  double last_yield_ = 0;
+  // What the canvas shows, to draw only what changed.
+  std::optional<Shown> shown_;
+  std::vector<uint8_t> shown_vram_;
+  std::vector<uint32_t> frame_, picture_;
+  // Keys whose make code went out and whose break has not.
+  std::bitset<kWebKeyCount> held_;
+};
+
+void WebFrontend::Draw(std::vector<uint32_t>& px, int& width, int& height, bool cursor) {
+  const Machine& m = M();
+  const bool gfx = m.vga.mode == kModeGfx;
+  width = gfx ? kGfxWidth : kTextCols * static_cast<int>(CellWidth::kNine);
+  height = gfx ? kGfxHeight : kTextRows * kCellHeight;
+  px.resize(static_cast<size_t>(width) * height);
+  if (gfx) {
+    DrawGfxScreen(m.vga.vram.data(), m.vga.dac, px.data(), width);
+  } else {
+    DrawTextScreen(m.text, CellWidth::kNine, cursor, px.data(), width);
+  }
+  for (uint32_t& p : px) p = ToRgba(p);
+}
+
+void WebFrontend::Present() {
+  if (shut_down_) return;
+  const Machine& m = M();
+  const Shown now = ShownNow(m, BlinkOn(emscripten_get_now()));
+  // Video memory changes without a generation; it is compared whole.
+  if (shown_ && now == *shown_ &&
+      (!now.gfx || std::memcmp(m.vga.vram.data(), shown_vram_.data(), kGfxBytes) == 0))
+    return;
+  int w = 0, h = 0;
+  Draw(frame_, w, h, now.blink);
+  shown_ = now;
+  if (now.gfx) shown_vram_.assign(m.vga.vram.begin(), m.vga.vram.end());
+  zw_frame(reinterpret_cast<const uint8_t*>(frame_.data()), w, h);
+}
+
+const uint8_t* WebFrontend::Picture(int& width, int& height) {
+  Draw(picture_, width, height, false);
+  return reinterpret_cast<const uint8_t*>(picture_.data());
+}
+
+double WebFrontend::NextBlink(double now) const {
+  const Machine& m = M();
+  if (m.vga.mode == kModeGfx || !m.text.cursor.visible) return -1;
+  return (static_cast<uint64_t>(now / kBlinkMs) + 1) * kBlinkMs;
+}
+
+bool WebFrontend::Drain() {
+  bool got = false;
+  Event e;
+  while (!shut_down_ && zw_poll(&e.type)) {
+    Handle(e);
+    got = true;
+  }
+  return got;
+}
+
+void WebFrontend::Pump(int timeout_ms) {
+  if (shut_down_) return;
+  // A program about to end gets what is pending, without a wait.
+  if (M().quit_signal != 0) timeout_ms = 0;
+  const double start = emscripten_get_now();
+  if (Drain() || timeout_ms == 0) {
+    if (start - last_yield_ >= kYieldMs) {
+      zw_wait(0);
+      last_yield_ = emscripten_get_now();
+      Drain();
+    }
+    return;
+  }
+  const double deadline = timeout_ms < 0 ? -1 : start + timeout_ms;
+  for (;;) {
+    const double now = emscripten_get_now();
+    double wake = NextBlink(now);
+    if (deadline >= 0 && (wake < 0 || deadline < wake)) wake = deadline;
+    zw_wait(wake < 0 ? -1 : static_cast<int>(wake - now + 0.999));
+    last_yield_ = emscripten_get_now();
+    const bool got = Drain();
+    if (shut_down_) return;
+    Present();
+    if (got || (deadline >= 0 && last_yield_ >= deadline) || M().quit_signal != 0) return;
+  }
+}
+
+void WebFrontend::Handle(const Event& e) {
+  switch (e.type) {
+    case kKeyDown: KeyDown(e); break;
+    case kKeyUp: KeyUp(e); break;
+    case kFocusLost:
+      // Releases done where the page cannot see them: every key still held
+      // is let go towards the program now.
+      for (int k = 0; k < kWebKeyCount; ++k)
+        if (held_[k]) {
+          held_[k] = false;
+          SendScanBytes(k, false, false);
+        }
+      break;
+    case kQuit: M().quit_signal = SIGTERM; break;
+    default: break;
+  }
+}
+
+void WebFrontend::SendScanBytes(int key, bool pressed, bool ctrl) {
+  Machine& m = M();
+  const WebScanBytes b = WebScanBytesFor(key, pressed, ctrl);
+  for (int i = 0; i < b.count && m.raw_keyboard; ++i) m.raw_keyboard(b.bytes[i]);
+}
+
+void WebFrontend::KeyDown(const Event& e) {
+  if (e.key <= 0 || e.key >= kWebKeyCount) return;
+  Machine& m = M();
+  if (m.raw_keyboard) {
+    SendScanBytes(e.key, true, e.mods & kCtrl);
+    // Pause sends its break with the make; other keys owe one on release.
+    if (WebScanBytesFor(e.key, false, false).count > 0) held_[e.key] = true;
+    return;
+  }
+  // A typed character comes from the user's keyboard layout (the page's
+  // KeyboardEvent.key), with the scan code of the physical key; the page
+  // sends one only without Ctrl and Alt (AltGr types).
+  if (e.ch != 0) {
+    if (auto b = UnicodeToCp437(static_cast<char32_t>(e.ch)); b && *b != 0) {
+      PushKey(BiosKey{*b, WebMakeCode(e.key)});
+    } else {
+      Bell();
+    }
+    return;
+  }
+  WebMods mods;
+  mods.shift = e.mods & kShift;
+  mods.ctrl = e.mods & kCtrl;
+  mods.alt = (e.mods & kAlt) && !(e.mods & kAltGraph);
+  mods.caps = e.mods & kCaps;
+  mods.num = e.mods & kNum;
+  if (auto k = WebBiosKeyFor(e.key, mods)) PushKey(*k);
+}
+
+void WebFrontend::KeyUp(const Event& e) {
+  if (e.key <= 0 || e.key >= kWebKeyCount) return;
+  // Only a key whose make went out gets a break (once).
+  if (!held_[e.key]) return;
+  held_[e.key] = false;
+  if (M().raw_keyboard) SendScanBytes(e.key, false, e.mods & kCtrl);
+}
+
+void WebFrontend::Shutdown() {
+  if (shut_down_) return;
+  Present();
+  shut_down_ = true;
+  zw_exit(ExitCode, ExitText(M()).c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeWebFrontend(const std::string&) {
+  return std::make_unique<WebFrontend>();
+}
+
+}  // namespace pc
+
+// For the page: the picture F12 saves, RGBA at its native size, whose
+// width and height zw_picture_width/height give; null when no program runs.
+namespace {
+int g_picture_width = 0, g_picture_height = 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zw_picture() {
+  if (!pc::g_frontend) return nullptr;
+  return pc::g_frontend->Picture(g_picture_width, g_picture_height);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int zw_picture_width() { return g_picture_width; }
+extern "C" EMSCRIPTEN_KEEPALIVE int zw_picture_height() { return g_picture_height; }
