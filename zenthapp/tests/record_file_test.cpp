@@ -308,12 +308,18 @@ TEST_F(RecordErrors, ReadOnlyFileStopsBeforeTheQuestions) {
   EXPECT_EQ(Slurp("ARTIST.APP"), "earlier\r\n");
 }
 
-TEST_F(RecordErrors, DirectoryOfThatName) {
+// A directory, or a FIFO with no reader (whose open once waited for ever),
+// of that name.
+TEST_F(RecordErrors, DirectoryOrFifoOfThatName) {
   ASSERT_EQ(mkdir("ARTIST.APP", 0755), 0);
-  bool asked = false;
-  EXPECT_EQ(StoreAfterQuestion("ARTIST.APP", &asked), 0);
-  EXPECT_FALSE(asked);
-  ExpectError("Path/File access error", "1F3A:0042");
+  ASSERT_EQ(mkfifo("COURIER.APP", 0666), 0);
+  for (const char* name : {"ARTIST.APP", "COURIER.APP"}) {
+    pc::ResetMachine();
+    bool asked = false;
+    EXPECT_EQ(StoreAfterQuestion(name, &asked), 0) << name;
+    EXPECT_FALSE(asked) << name;
+    ExpectError("Path/File access error", "1F3A:0042");
+  }
 }
 
 TEST_F(RecordErrors, FileHeldByAnotherCopyOfTheProgram) {
