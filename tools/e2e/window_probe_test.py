@@ -129,6 +129,69 @@ class WindowProbe(unittest.TestCase):
         self.assertEqual(result.stdout, " ZENTH WINDOW PROBE\n\nKeys are logged. g: graphics, e: error, Esc: end\n\n"
                                         "key 1B 01\nprobe done\n")
 
+    def picture_ok(self, image, size):
+        """The text screen 4:3 in the middle of a window of size, black bars
+        around it: the blue banner at the picture's top left, the bars black."""
+        w, h = size
+        self.assertEqual((image.width, image.height), size)
+        pw, ph = (h * 4 // 3, h) if w * 3 > h * 4 else (w, w * 3 // 4)
+        x0, y0 = (w - pw) // 2, (h - ph) // 2
+        cell_w, cell_h = pw / 80, ph / 25
+        banner = {image.pixel(int(x0 + cell_w * (1 + i / 4)), int(y0 + cell_h * 0.5)) for i in range(40)}
+        # Yellow on blue, and their mixes at the glyphs' edges; never black.
+        self.assertTrue(BLUE in banner and YELLOW in banner and BLACK not in banner, banner)
+        bars = [(x, y) for x, y in [(0, h // 2), (x0 - 1, h // 3), (w - 1, h // 2), (w // 2, 0), (w // 2, h - 1)]
+                if not (x0 <= x < x0 + pw and y0 <= y < y0 + ph)]
+        for x, y in bars:
+            self.assertEqual(image.pixel(x, y), BLACK, (x, y))
+        return x0, y0, cell_w, cell_h
+
+    def typed_shows(self, key, size):
+        """Types key and waits until its line on row 5 ("key .. ..", white on blue) shows in the window."""
+        self.app.key(key)
+
+        def drawn():
+            image = self.app.capture_window()
+            x0, y0, cell_w, cell_h = self.picture_ok(image, size)
+            y = int(y0 + cell_h * 4.5)
+            return any(image.pixel(int(x0 + cell_w * (i / 4)), y) == BLUE for i in range(20))
+        self.app.wait_for(drawn, what=f"the line of key {key} in the window")
+
+    def test_picture_after_a_resize_and_full_screen(self):
+        self.app.screenshot()  # drawing
+        for size in [(800, 400), (500, 700), (960, 720)]:
+            self.app._xdotool("windowsize", "--sync", str(self.app.window), str(size[0]), str(size[1]))
+            self.app.wait_for(lambda: self.app.capture_window().width == size[0], what=f"the size {size}")
+            # The new surface gets the whole picture, and later changes too.
+            self.app.wait_for(lambda: self.picture_ok(self.app.capture_window(), size) is not None)
+            self.typed_shows("x", size)
+        # Full screen and back; without a window manager Xvfb may leave the
+        # size as it is: the picture fits whatever size the window has.
+        for _ in range(2):
+            self.app.key("alt+Return")
+            time.sleep(0.3)
+            image = self.app.capture_window()
+            self.picture_ok(image, (image.width, image.height))
+            self.typed_shows("y", (image.width, image.height))
+
+    def test_forced_ways_of_presenting_show_the_same_picture(self):
+        pictures = {}
+        for way in ("surface", "gpu"):
+            app = self.display.start([PROBE], cwd=self.cwd, env={"ZENTH_PRESENT": way})
+            app.wait_window()
+            app.key("g")
+            app.screenshot_until(lambda im: im.width == 320, what="the graphics screen")
+            with open(f"/proc/{app.proc.pid}/maps") as f:
+                maps = f.read()
+            if way == "gpu" and "no accelerated renderer" in app.output()[1]:
+                self.skipTest(f"no GPU renderer on this display: {app.output()[1].strip()}")
+            gl = any(lib in maps for lib in ("libGLX", "libEGL", "libGL.so"))
+            self.assertEqual(gl, way == "gpu", f"{way}: GL libraries mapped: {gl}")
+            pictures[way] = app.capture_window()
+            app.key("Escape")
+            self.assertEqual(app.wait().code, 0)
+        self.assertEqual(pictures["surface"].rgb, pictures["gpu"].rgb, "the two ways drew different pixels")
+
     def shows_error_line(self):
         """Light grey text right of "key 65 12" on row 5: the error line the window shows."""
         image = self.app.capture_window()

@@ -131,6 +131,9 @@ WindowFrontend::WindowFrontend(const std::string& title) {
   InstallX11ErrorFilter();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::string why = SDL_GetError();
+    const char* display = SDL_getenv("DISPLAY");
+    if (drivers == "x11" && display)
+      why = "cannot open display " + std::string(display) + " (" + why + ")";
     RemoveX11ErrorFilter();
     throw std::runtime_error(why);
   }
