@@ -372,6 +372,12 @@ class Logo:
                 if c:
                     self.px[s] = c
                     self.kind[s] = "shadow"
+        # A shadow pixel with no other shadow beside it would read as a
+        # stray speck: it goes.
+        for (x, y), k in list(self.kind.items()):
+            if k == "shadow" and not any(self.kind.get((x + i, y + j)) == "shadow"
+                                         for i, j in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                del self.px[(x, y)], self.kind[(x, y)]
 
     def settle(self, darker):
         """Makes every cell printable: where both pixels are light colours
@@ -530,7 +536,7 @@ def form():
         if y <= 3:
             return "W"
         return "w"
-    lg.paint(fill, lambda x, y: "K" if y <= 8 else None)
+    lg.paint(fill, lambda x, y: "K" if y <= 8 else None, inner=False)
     lg.settle({"W": "w", "K": "K", "G": "w"})
     rule = "m.m.mm" + "m" * 64 + "mm.m..m"
     for x, c in enumerate(rule):
