@@ -1,7 +1,7 @@
 // wavedemo's PCX loader on any bytes as the picture file. The active page
 // is a heap block of exactly one page, so AddressSanitizer sees any write
 // past it; the loader's answer, the page and the palette are compared with
-// a plain byte-by-byte reading of the same file.
+// a plain byte-by-byte reading of the same file (PlainPcx).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,51 +11,13 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/frontends/headless.h"
 #include "wavedemo/pcx.h"
+#include "wavedemo/tests/pcx_reference.h"
 #include "wavedemo/video.h"
 
 namespace {
 
-constexpr size_t kHeader = 128;
-constexpr size_t kTail = 769;  // marker and 768 palette bytes
 constexpr uint8_t kPageFill = 0x5A;
 constexpr uint8_t kPaletteFill = 0xAA;  // no 6-bit value: shows what was stored
-
-struct Expected {
-  int exit_code = 0;
-  uint16_t result = wave::kPcxLoaded;
-  std::vector<uint8_t> page;
-};
-
-// What the file should come to, read the simple way: the run-length codes
-// from offset 128 to the palette marker, pixels past the page dropped.
-Expected Reference(const uint8_t* data, size_t size) {
-  Expected e;
-  e.page.assign(wave::kPageBytes, kPageFill);
-  if (size < 2) {
-    e.exit_code = 100;  // the version byte cannot be read
-    return e;
-  }
-  if (data[1] < 5 || size < kHeader + kTail) {
-    e.result = wave::kPcxNotUsable;
-    return e;
-  }
-  const size_t end = size - kTail;
-  size_t out = 0;
-  for (size_t i = kHeader; i < end;) {
-    uint8_t b = data[i++];
-    if (b < 0xC0) {
-      if (out < e.page.size()) e.page[out++] = b;
-      continue;
-    }
-    size_t count = b & 63u;
-    if (count == 0) continue;
-    if (i == end) break;  // a count with no data byte left writes nothing
-    uint8_t v = data[i++];
-    for (; count > 0 && out < e.page.size(); --count) e.page[out++] = v;
-  }
-  e.result = data[end] == wave::kPaletteMarker ? wave::kPcxLoaded : wave::kPcxNotUsable;
-  return e;
-}
 
 const std::string& PictureFile() {
   static const std::string path = fuzz::ScratchDir() + "/picture.pcx";
@@ -81,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fe->starve_after = 0;  // the loader never waits for input
   int code = pc::RunProgram(std::move(fe), [&] { result = wave::LoadPcx(PictureFile()); });
 
-  const Expected want = Reference(data, size);
+  const wave::test::PcxExpected want = wave::test::PlainPcx(data, size, kPageFill);
   FUZZ_CHECK(code == want.exit_code);
   FUZZ_CHECK(pc::HeapFree() == pc::kDefaultHeapBytes);
   FUZZ_CHECK(wave::Pcx.PcxOutOffset <= wave::kPageBytes);

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/heap.h"
 #include "wavedemo/gen/pcx_writer.h"
+#include "wavedemo/tests/pcx_reference.h"
 #include "wavedemo/tests/support.h"
 #include "wavedemo/video.h"
 
@@ -269,6 +272,68 @@ TEST_F(PcxLoad, TruncatedFilesStayInsideThePage) {
     uint16_t r = LoadPcx("cut.pcx");
     EXPECT_TRUE(r == kPcxLoaded || r == kPcxNotUsable) << len;
     ASSERT_TRUE(page.guards_intact()) << len;
+  }
+}
+
+}  // namespace
+}  // namespace wave
+
+namespace wave {
+namespace {
+
+// Pictures of every kind the fast loop meets: long and short runs, literal
+// stretches, counts of 0, runs across blocks, the demo's picture and the
+// fuzz seeds. Each must decode as the plain reading decodes it.
+std::vector<std::pair<std::string, Bytes>> TestPictures() {
+  std::vector<std::pair<std::string, Bytes>> pictures;
+  pictures.emplace_back("quazmor.pcx", test::ReadFile(QUAZMOR_PCX));
+  std::mt19937 rng(42);
+  Bytes pixels(kPageBytes), rgb(768, 9);
+  auto encode = [&](const char* name, auto pixel) {
+    for (int i = 0; i < kPageBytes; ++i) pixels[i] = static_cast<uint8_t>(pixel(i));
+    pictures.emplace_back(name, gen::EncodePcx(pixels.data(), rgb.data()));
+  };
+  encode("noise", [&](int) { return rng(); });
+  encode("flat", [](int) { return 0xC7; });
+  encode("short runs", [&](int i) { return (i / (1 + rng() % 4)) % 5 * 61; });
+  encode("bands", [](int i) { return (i % 320) / 17 * 13 + 0xB0; });
+  encode("high values", [&](int) { return 0xC0 + rng() % 64; });
+  // Raw streams no encoder makes: counts of 0 anywhere, runs of any length.
+  for (int round = 0; round < 40; ++round) {
+    Bytes data(100 + rng() % 70000);
+    for (auto& b : data) {
+      const uint32_t r = rng();
+      b = static_cast<uint8_t>(round % 3 == 0 ? r
+                               : r % 4 == 0   ? 0xC0 + (r >> 8) % 64
+                               : r % 4 == 1   ? 0xC0
+                                              : r >> 8);
+    }
+    pictures.emplace_back("raw " + std::to_string(round), PcxFile(5, data));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(PCX_CORPUS))
+    pictures.emplace_back(entry.path().filename().string(), test::ReadFile(entry.path().string()));
+  return pictures;
+}
+
+TEST(PcxDecode, EveryPictureAsThePlainReadingHasIt) {
+  for (const auto& [name, file] : TestPictures()) {
+    test::FreshMachine();
+    test::ScratchDir dir;
+    test::WriteFile("pic.pcx", file);
+    InitVideo();
+    GuardedPage page;
+    uint16_t result = 0xFFFF;
+    testing::internal::CaptureStderr();
+    const int code =
+        test::RunHeadless([](pc::HeadlessFrontend&) {}, [&] { result = LoadPcx("pic.pcx"); });
+    testing::internal::GetCapturedStderr();
+    const test::PcxExpected want = test::PlainPcx(file.data(), file.size(), 0x11);
+    EXPECT_EQ(code, want.exit_code) << name;
+    if (code == 0) {
+      EXPECT_EQ(result, want.result) << name;
+    }
+    EXPECT_TRUE(page.contents() == want.page) << name;
+    EXPECT_TRUE(page.guards_intact()) << name;
   }
 }
 
