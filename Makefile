@@ -84,8 +84,9 @@ web: configure web-deps
 	  -DZENTH_PACK_DIR=$(CURDIR)/$(BUILD)/pack -DZENTH_WEB_OUT=$(CURDIR)/$(WEB) >/dev/null
 	@$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
+WEB_PORT ?= 8437
 web-serve: web
-	node web/serve.mjs $(WEB)
+	node web/serve.mjs $(WEB) $(WEB_PORT)
 
 # The browser tests' driver (puppeteer-core), as the lock file pins it.
 web-npm: web-deps

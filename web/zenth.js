@@ -12,32 +12,7 @@
   };
   const RECORDS = ['ARTIST.APP', 'COURIER.APP'];
 
-  // KeyboardEvent.code to the key's USB HID usage (keyboard page), the
-  // numbers the front end's key table is indexed by.
-  const USAGE = (() => {
-    const u = {};
-    'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.split('').forEach((c, i) => { u['Key' + c] = 4 + i; });
-    '1234567890'.split('').forEach((c, i) => { u['Digit' + c] = 30 + i; });
-    const named = [
-      ['Enter', 40], ['Escape', 41], ['Backspace', 42], ['Tab', 43], ['Space', 44], ['Minus', 45],
-      ['Equal', 46], ['BracketLeft', 47], ['BracketRight', 48], ['Backslash', 49], ['Semicolon', 51],
-      ['Quote', 52], ['Backquote', 53], ['Comma', 54], ['Period', 55], ['Slash', 56], ['CapsLock', 57],
-      ['PrintScreen', 70], ['ScrollLock', 71], ['Pause', 72], ['Insert', 73], ['Home', 74], ['PageUp', 75],
-      ['Delete', 76], ['End', 77], ['PageDown', 78], ['ArrowRight', 79], ['ArrowLeft', 80],
-      ['ArrowDown', 81], ['ArrowUp', 82], ['NumLock', 83], ['NumpadDivide', 84], ['NumpadMultiply', 85],
-      ['NumpadSubtract', 86], ['NumpadAdd', 87], ['NumpadEnter', 88], ['NumpadDecimal', 99],
-      ['IntlBackslash', 100], ['ContextMenu', 101], ['ControlLeft', 224], ['ShiftLeft', 225],
-      ['AltLeft', 226], ['MetaLeft', 227], ['ControlRight', 228], ['ShiftRight', 229], ['AltRight', 230],
-      ['MetaRight', 231],
-    ];
-    for (const [name, usage] of named) u[name] = usage;
-    for (let i = 1; i <= 12; ++i) u['F' + i] = 57 + i;
-    for (let i = 1; i <= 9; ++i) u['Numpad' + i] = 88 + i;
-    u.Numpad0 = 98;
-    return u;
-  })();
-
-  const KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3, QUIT = 4;
+  const KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
@@ -333,8 +308,7 @@
       if (!e.repeat) toggleFullscreen();
       return;
     }
-    const usage = USAGE[e.code];
-    if (usage === undefined || e.isComposing) return;
+    if (!e.code || e.isComposing || e.key === 'Dead') return;
     e.preventDefault();
     const m = mods(e);
     // A printable character the layout types, without Ctrl or Alt (AltGr
@@ -342,17 +316,15 @@
     let ch = 0;
     const altgr = (m & 32) !== 0;
     if ([...e.key].length === 1 && ((!e.ctrlKey && !e.altKey) || altgr)) ch = e.key.codePointAt(0);
-    if (e.key === 'Dead') return;
-    run.push([KEY_DOWN, usage, m, ch]);
+    run.push({ type: KEY_DOWN, code: e.code, mods: m, ch });
   });
   canvas.addEventListener('keyup', (e) => {
     const run = page.run;
-    const usage = USAGE[e.code];
-    if (!run || usage === undefined) return;
+    if (!run || !e.code) return;
     e.preventDefault();
-    run.push([KEY_UP, usage, mods(e), 0]);
+    run.push({ type: KEY_UP, code: e.code, mods: mods(e), ch: 0 });
   });
-  const lostFocus = () => { if (page.run) page.run.push([FOCUS_LOST, 0, 0, 0]); };
+  const lostFocus = () => { if (page.run) page.run.push({ type: FOCUS_LOST }); };
   canvas.addEventListener('blur', lostFocus);
   window.addEventListener('blur', lostFocus);
 

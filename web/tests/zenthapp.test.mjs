@@ -68,6 +68,20 @@ test('title, pause prompt and menu as the native program draws them; the artist 
   await page.close();
 });
 
+test('the menu bar moves with the grey arrow keys and the digits as natively', async () => {
+  const page = await startProgram(env.browser, env.url, 'ZENTHAPP');
+  await page.keyboard.press('Space');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowUp');
+  const moved = reference('ZENTHAPP', [SPACE, 'k:00:50', 'k:00:50', 'k:00:48']);
+  await waitUntil('the bar on the second entry', async () => differingBands(await picture(page), moved)?.length === 0);
+  await page.keyboard.press('Digit4');
+  const four = reference('ZENTHAPP', [SPACE, 'k:00:50', 'k:00:50', 'k:00:48', 'k:34:05']);
+  await waitUntil('the bar on the fourth entry', async () => differingBands(await picture(page), four)?.length === 0);
+  await page.close();
+});
+
 test('the record is kept across reloads; a form broken off leaves it as it was', async () => {
   const page = await startProgram(env.browser, env.url, 'ZENTHAPP');
   const kept = await waitUntil('the stored record', () => storedRecord(page, 'ARTIST.APP'));

@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <bitset>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -18,11 +17,16 @@
 
 // The page's side (web/zenth.js keeps these on Module.zw).
 // clang-format off
-EM_JS(int, zw_poll, (int32_t* out), {
+// The next queued event: type, modifiers and typed character to out[0..2],
+// the key's KeyboardEvent.code to code (size bytes with its NUL).
+EM_JS(int, zw_poll, (int32_t* out, char* code, int size), {
   const q = Module.zw.events;
   if (q.length === 0) return 0;
   const e = q.shift();
-  for (let i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = e[i] | 0;
+  HEAP32[out >> 2] = e.type;
+  HEAP32[(out >> 2) + 1] = e.mods | 0;
+  HEAP32[(out >> 2) + 2] = e.ch | 0;
+  stringToUTF8(e.code || "", code, size);
   return 1;
 });
 // Resolves at the first queued event or after ms (never, for ms < 0); a
@@ -47,11 +51,12 @@ constexpr double kBlinkMs = 8 * 1000.0 / 70;
 // A program that polls without waiting still lets the page run this often.
 constexpr double kYieldMs = 50;
 
-enum EventType { kKeyDown = 1, kKeyUp = 2, kFocusLost = 3, kQuit = 4 };
+enum EventType { kKeyDown = 1, kKeyUp = 2, kFocusLost = 3 };
 enum ModBits { kShift = 1, kCtrl = 2, kAlt = 4, kCaps = 8, kNum = 16, kAltGraph = 32 };
 
 struct Event {
-  int32_t type = 0, key = 0, mods = 0, ch = 0;
+  int32_t type = 0, mods = 0, ch = 0;
+  PcKey key = PcKey::kNone;
 };
 
 // xrgb (0x00RRGGBB) to the bytes R, G, B, A of the page's ImageData.
@@ -99,7 +104,7 @@ class WebFrontend : public Frontend {
   void Handle(const Event& e);
   void KeyDown(const Event& e);
   void KeyUp(const Event& e);
-  void SendScanBytes(int key, bool pressed, bool ctrl);
+  void SendScanBytes(PcKey key, bool pressed, bool ctrl);
   bool BlinkOn(double now) const { return static_cast<uint64_t>(now / kBlinkMs) % 2 == 0; }
   double NextBlink(double now) const;
   void Draw(std::vector<uint32_t>& px, int& width, int& height, bool cursor);
@@ -111,7 +116,7 @@ class WebFrontend : public Frontend {
   std::vector<uint8_t> shown_vram_;
   std::vector<uint32_t> frame_, picture_;
   // Keys whose make code went out and whose break has not.
-  std::bitset<kWebKeyCount> held_;
+  std::bitset<kPcKeyCount> held_;
 };
 
 void WebFrontend::Draw(std::vector<uint32_t>& px, int& width, int& height, bool cursor) {
@@ -157,7 +162,13 @@ double WebFrontend::NextBlink(double now) const {
 bool WebFrontend::Drain() {
   bool got = false;
   Event e;
-  while (!shut_down_ && zw_poll(&e.type)) {
+  int32_t fields[3];
+  char code[32];
+  while (!shut_down_ && zw_poll(fields, code, sizeof code)) {
+    e.type = fields[0];
+    e.mods = fields[1];
+    e.ch = fields[2];
+    e.key = WebKeyFor(code);
     Handle(e);
     got = true;
   }
@@ -198,30 +209,30 @@ void WebFrontend::Handle(const Event& e) {
     case kFocusLost:
       // Releases done where the page cannot see them: every key still held
       // is let go towards the program now.
-      for (int k = 0; k < kWebKeyCount; ++k)
+      for (size_t k = 0; k < kPcKeyCount; ++k)
         if (held_[k]) {
           held_[k] = false;
-          SendScanBytes(k, false, false);
+          SendScanBytes(static_cast<PcKey>(k), false, false);
         }
       break;
-    case kQuit: M().quit_signal = SIGTERM; break;
     default: break;
   }
 }
 
-void WebFrontend::SendScanBytes(int key, bool pressed, bool ctrl) {
+void WebFrontend::SendScanBytes(PcKey key, bool pressed, bool ctrl) {
   Machine& m = M();
-  const WebScanBytes b = WebScanBytesFor(key, pressed, ctrl);
+  const ScanBytes b = ScanBytesFor(key, pressed, ctrl);
   for (int i = 0; i < b.count && m.raw_keyboard; ++i) m.raw_keyboard(b.bytes[i]);
 }
 
 void WebFrontend::KeyDown(const Event& e) {
-  if (e.key <= 0 || e.key >= kWebKeyCount) return;
+  if (e.key == PcKey::kNone) return;
+  const size_t k = static_cast<size_t>(e.key);
   Machine& m = M();
   if (m.raw_keyboard) {
     SendScanBytes(e.key, true, e.mods & kCtrl);
     // Pause sends its break with the make; other keys owe one on release.
-    if (WebScanBytesFor(e.key, false, false).count > 0) held_[e.key] = true;
+    if (ScanBytesFor(e.key, false, false).count > 0) held_[k] = true;
     return;
   }
   // A typed character comes from the user's keyboard layout (the page's
@@ -229,26 +240,26 @@ void WebFrontend::KeyDown(const Event& e) {
   // sends one only without Ctrl and Alt (AltGr types).
   if (e.ch != 0) {
     if (auto b = UnicodeToCp437(static_cast<char32_t>(e.ch)); b && *b != 0) {
-      PushKey(BiosKey{*b, WebMakeCode(e.key)});
+      PushKey(BiosKey{*b, Info(e.key).make});
     } else {
       Bell();
     }
     return;
   }
-  WebMods mods;
+  KeyMods mods;
   mods.shift = e.mods & kShift;
   mods.ctrl = e.mods & kCtrl;
   mods.alt = (e.mods & kAlt) && !(e.mods & kAltGraph);
   mods.caps = e.mods & kCaps;
   mods.num = e.mods & kNum;
-  if (auto k = WebBiosKeyFor(e.key, mods)) PushKey(*k);
+  if (auto bios = BiosKeyFor(e.key, mods)) PushKey(*bios);
 }
 
 void WebFrontend::KeyUp(const Event& e) {
-  if (e.key <= 0 || e.key >= kWebKeyCount) return;
+  const size_t k = static_cast<size_t>(e.key);
   // Only a key whose make went out gets a break (once).
-  if (!held_[e.key]) return;
-  held_[e.key] = false;
+  if (e.key == PcKey::kNone || !held_[k]) return;
+  held_[k] = false;
   if (M().raw_keyboard) SendScanBytes(e.key, false, e.mods & kCtrl);
 }
 

@@ -1,27 +1,16 @@
-// The page's physical keys: the page turns KeyboardEvent.code into the USB
-// HID usage of the key (the number both the DOM's code names and SDL's scan
-// codes are defined by), and these give the PC's meaning of each.
+// The page's keys on the PC: KeyboardEvent.code names a physical key (by its
+// place, whatever the layout prints on it); each names one key of the PC
+// keyboard table (platform/bios_keys.h), which gives its scan code set 1
+// bytes and the BIOS key for each shift state.
 #pragma once
-#include <cstdint>
-#include <optional>
+#include <string_view>
 
-#include "platform/machine.h"
+#include "platform/bios_keys.h"
 
 namespace pc {
 
-constexpr int kWebKeyCount = 256;
-
-struct WebMods {
-  bool shift = false, ctrl = false, alt = false, caps = false, num = false;
-};
-struct WebScanBytes {
-  uint8_t bytes[6] = {};
-  int count = 0;
-};
-
-// The scan code set 1 make code of the key (0: none on a PC keyboard).
-uint8_t WebMakeCode(int key);
-WebScanBytes WebScanBytesFor(int key, bool pressed, bool ctrl_down);
-std::optional<BiosKey> WebBiosKeyFor(int key, WebMods mods);
+// The PC key a KeyboardEvent.code stands for; PcKey::kNone for keys the PC
+// lacks (and names the page does not know).
+PcKey WebKeyFor(std::string_view code);
 
 }  // namespace pc
