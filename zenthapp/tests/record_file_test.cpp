@@ -362,14 +362,14 @@ TEST_F(RecordErrors, NoFreeHandle) {
 TEST_F(RecordErrors, NoRightToCreateTheFile) {
   std::string shared = LockedDirectory();
   chmod(shared.c_str(), 0555);
+  const std::string line = "Path/File access error in module ZENTH    at address 1F3A:0057";
   EXPECT_EQ(AsUser([&] {
               std::filesystem::current_path(shared);
               // The user must really be kept out, else the check proves nothing.
               if (access(".", W_OK) == 0) return false;
               bool asked = false;
               return StoreAfterQuestion("ARTIST.APP", &asked) == 0 && !asked &&
-                     RowsWith("Path/File access error in module ZENTH    at address 1F3A:0057")
-                             .size() == 1;
+                     RowsWith(line).size() == 1;
             }),
             0);
   std::filesystem::current_path(shared);
