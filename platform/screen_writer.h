@@ -1,12 +1,14 @@
 // The editing layer between the byte parsers (the ANSI driver, the BIOS
 // teletype) and a grid of character cells: a glyph at the cursor with the
 // wrap at the right edge, line feed with a scroll bottom, CR, BS, clearing
-// and the cursor moves, which always keep the cursor on the grid.
+// and the cursor moves, which always keep the cursor within the rows and
+// the line width.
 //
 // A Grid names its size (kRows, kCols), gives its cursor (Row(), Col())
 // and draws: Put(row, col, glyphs, n, attr) for n glyphs in the row (cut
-// at the grid's edge), ScrollUp(bottom, attr) for rows 1..bottom, Clear(attr), and, where
-// the parser erases lines, ClearRight(row, col, attr).
+// at the grid's edge), ScrollUp(bottom, attr) for rows 1..bottom,
+// Clear(attr), and, where the parser erases lines, ClearRight(row, col,
+// attr).
 #pragma once
 #include <algorithm>
 #include <cstddef>
