@@ -1,6 +1,7 @@
-// ZENTHAPP under terminal types this machine has no description of (TERM
-// unset, xterm-kitty, alacritty, xterm-direct) and under one whose wrap
-// rules are not the terminal's (ansi on an xterm-like terminal): every
+// ZENTHAPP under terminal types this machine may have no description of
+// (TERM unset, xterm-kitty, alacritty, xterm-direct, an invented one) and
+// under one whose wrap rules are not the terminal's (ansi, which wraps at
+// once, on a terminal that wraps at the next character): every
 // screen as under xterm-256color, and one line at the end saying which
 // description stood in.
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -146,15 +148,22 @@ TEST_P(TerminalTypes, ScreensAsUnderXterm256Color) {
     }
   }
   // The exit screen's rows, then (only for a stand-in) the line that says
-  // which description was used, then nothing.
-  const Shot& exit = got.shots[3];
-  int r = 0;
-  for (; r < 25 && !want.shots[3].rows[r].empty(); ++r)
-    EXPECT_EQ(exit.rows[r], want.shots[3].rows[r]) << r + 1;
-  ASSERT_GT(r, 2) << "the exit screen's rows";
-  for (int k = r; k < 25; ++k) EXPECT_EQ(want.shots[3].rows[k], "") << k + 1;
+  // which description was used, then nothing. Without an alternate screen
+  // (ansi) they come below what the last screen left, from the bottom row.
+  const std::vector<std::string>& left = want.shots[3].rows;
+  const std::vector<std::string>& rows = got.shots[3].rows;
+  int n = 0;
+  while (n < 25 && !left[n].empty()) ++n;
+  ASSERT_GT(n, 2) << "the exit screen's rows";
+  for (int k = n; k < 25; ++k) EXPECT_EQ(left[k], "") << k + 1;
+  int at = 0;
+  while (at + n <= 25 && !std::equal(left.begin(), left.begin() + n, rows.begin() + at)) ++at;
+  ASSERT_LE(at + n, 25) << "the exit rows, from \"" << left[0] << "\"; row 1 is \"" << rows[0]
+                        << "\"";
+  int r = at + n;
   if (stand_in) {
-    std::string note = exit.rows[r];
+    ASSERT_LT(r, 25);
+    std::string note = rows[r];
     std::string used = wide ? "\"xterm-256color\"" : "\"xterm\"";
     EXPECT_NE(note.find(term.empty() ? "TERM is not set" : "Unknown TERM \"" + term + "\""),
               std::string::npos)
@@ -162,14 +171,16 @@ TEST_P(TerminalTypes, ScreensAsUnderXterm256Color) {
     EXPECT_NE(note.find("drawn as " + used), std::string::npos) << note;
     ++r;
   }
-  for (; r < 25; ++r) EXPECT_EQ(exit.rows[r], "") << r + 1;
+  for (; r < 25; ++r) EXPECT_EQ(rows[r], "") << r + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalTypes,
                          ::testing::Values(TypeCase{"Unset", ""}, TypeCase{"Kitty", "xterm-kitty"},
                                            TypeCase{"Alacritty", "alacritty"},
                                            TypeCase{"XtermDirect", "xterm-direct"},
-                                           TypeCase{"Invented", "zenth-no-such-terminal"}),
+                                           TypeCase{"Invented", "zenth-no-such-terminal"},
+                                           // Known, with wrap rules other than the terminal's.
+                                           TypeCase{"AnsiWrapRules", "ansi"}),
                          [](const ::testing::TestParamInfo<TypeCase>& p) {
                            return std::string(p.param.name);
                          });

@@ -25,8 +25,6 @@ const std::array<int, 16>& XtermTable() {
   return table;
 }
 
-int PackRgb(const uint8_t rgb[3]) { return (rgb[0] << 16) | (rgb[1] << 8) | rgb[2]; }
-
 }  // namespace
 
 ColourMode ChooseColourMode(bool has_colors, int colors, bool rgb_flag, bool can_change) {
@@ -64,28 +62,6 @@ int VgaToXterm256(int vga) { return XtermTable()[vga & 15]; }
 int VgaToAnsi(int vga) {
   static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kMap[vga & 7];
-}
-
-int CursesColour(ColourMode mode, int vga) {
-  vga &= 15;
-  switch (mode) {
-    case ColourMode::kDirect: {
-      int rgb = PackRgb(kTextPaletteRgb[vga]);
-      // Direct-colour terminfo sends numbers below 8 as the theme's ANSI
-      // colours; black goes out as the darkest grey that is not one of them.
-      return rgb < 8 ? 0x010101 : rgb;
-    }
-    case ColourMode::kPalette:
-    case ColourMode::kCube: return VgaToXterm256(vga);
-    case ColourMode::kAnsi16: return VgaToAnsi(vga) + (vga >= 8 ? 8 : 0);
-    case ColourMode::kAnsi8:
-    case ColourMode::kMono: return VgaToAnsi(vga);
-  }
-  return 0;
-}
-
-bool NeedsBold(ColourMode mode, int vga_fg) {
-  return (mode == ColourMode::kAnsi8 || mode == ColourMode::kMono) && (vga_fg & 8);
 }
 
 std::string Sgr(ColourMode mode, uint8_t attr) {

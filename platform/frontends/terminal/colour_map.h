@@ -31,11 +31,6 @@ int VgaToXterm256(int vga);
 // colour (VGA counts blue, green, red; ANSI red, green, blue).
 int VgaToAnsi(int vga);
 
-// The colour number a curses colour pair gets for a VGA colour in this mode
-// (foreground may be bright; in kAnsi8 the bright half is bold instead).
-int CursesColour(ColourMode mode, int vga);
-bool NeedsBold(ColourMode mode, int vga_fg);
-
 // An SGR sequence that selects the attribute's colours outright, for text
 // written outside curses (the rows left on the terminal at the end).
 std::string Sgr(ColourMode mode, uint8_t attr);

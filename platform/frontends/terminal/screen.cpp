@@ -14,6 +14,19 @@ namespace pc::term {
 
 void ScreenPainter::SetUp() {
   SetUpColours();
+  auto cap = [](const char* name) {
+    const char* s = Cap(name);
+    return std::string(s ? s : "");
+  };
+  cup_ = Cap("cup");
+  sgr0_ = cap("sgr0");
+  civis_ = cap("civis");
+  cnorm_ = cap("cnorm");
+  cvvis_ = cap("cvvis");
+  // Where the description has no rmam and smam: DEC's own, which xterm-compatible
+  // terminals take and others ignore.
+  wrap_off_ = Cap("rmam") && Cap("smam") ? cap("rmam") : "\x1b[?7l";
+  wrap_on_ = Cap("rmam") && Cap("smam") ? cap("smam") : "\x1b[?7h";
   set_shape_ = Cap("Ss");
   // Shape 0 is the terminal's own default; Se of many descriptions sets a
   // steady block instead.
@@ -53,46 +66,76 @@ std::string ScreenPainter::LeaveSequence() const {
   return leave;
 }
 
-short ScreenPainter::PairFor(uint8_t attr) {
-  if (mode_ == ColourMode::kMono) return 0;
-  int key = attr & 0x7F;
-  if (pair_of_[key] != 0) return pair_of_[key];
-  if (next_pair_ >= COLOR_PAIRS || next_pair_ > 0x7FFF) return 0;
-  int fg = CursesColour(mode_, AttrFg(attr));
-  int bg = CursesColour(mode_, AttrBg(attr));
-  if (init_extended_pair(next_pair_, fg, bg) == ERR) return 0;
-  pair_of_[key] = static_cast<short>(next_pair_++);
-  return pair_of_[key];
+std::string ScreenPainter::MoveTo(int row, int col) const {
+  return cup_ ? tiparm(cup_, row - 1, col - 1) : std::string();
 }
 
-void ScreenPainter::DrawCell(int row, int col, const Cell& cell) {
-  char32_t glyph = Cp437ToUnicode(cell.ch);
-  if (glyph == 0 || glyph == 0xA0) glyph = U' ';
-  wchar_t text[2] = {static_cast<wchar_t>(glyph), 0};
-  attr_t a = NeedsBold(mode_, AttrFg(cell.attr)) ? A_BOLD : A_NORMAL;
-  if (mode_ == ColourMode::kMono && AttrBg(cell.attr) != 0) a |= A_REVERSE;
-  cchar_t cc;
-  setcchar(&cc, text, a, PairFor(cell.attr), nullptr);
-  // The bottom right cell reports an error (the cursor cannot move on) but is drawn.
-  mvwadd_wch(stdscr, row - 1, col - 1, &cc);
+void ScreenPainter::CursesRefresh() {
+  // curses takes the cursor to be where its last refresh left it, at the
+  // top left corner, with the attributes off: so it is, first.
+  WriteAll(out_fd_, sgr0_ + MoveTo(1, 1));
+  wmove(stdscr, 0, 0);
+  wnoutrefresh(stdscr);
+  doupdate();
 }
 
-void ScreenPainter::ApplyCursor(const Cursor& cursor) {
-  wmove(stdscr, cursor.row - 1, cursor.col - 1);
-  if (cursor_valid_ && cursor == shown_cursor_) return;
-  if (!cursor.visible) {
-    curs_set(0);
-  } else if (set_shape_) {
-    if (!cursor_valid_ || cursor.shape != shown_cursor_.shape || !shown_cursor_.visible) {
-      // Blinking underline or blinking block, as the VGA's cursor blinks.
-      // Sent after curses has flushed, straight to the terminal.
-      pending_shape_ = tiparm(set_shape_, cursor.shape == CursorShape::kUnderline ? 3 : 1);
-      shape_changed_ = true;
+void ScreenPainter::LeaveToCurses() {
+  WriteAll(out_fd_, sgr0_ + (cursor_hidden_ ? cnorm_ : std::string()) + MoveTo(1, 1));
+}
+
+// Each changed cell is written after an absolute position unless it follows
+// the one before on the same row, so the terminal's wrap at the right
+// margin never comes into it: after column 80 the next cell is placed
+// anew, and the bottom right cell of a terminal just 80 x 25 is written
+// with the wrap off, so that it cannot scroll the screen.
+void ScreenPainter::DrawCells(std::string& out) {
+  const TextScreen& text = M().text;
+  int next_row = 0, next_col = 0;  // where the terminal's cursor is, 0: unknown
+  int attr = -1;
+  bool corner = LINES == kTextRows && COLS == kTextCols;
+  for (int r = 1; r <= kTextRows; ++r)
+    for (int c = 1; c <= kTextCols; ++c) {
+      const Cell& cell = text.At(r, c);
+      Cell& shown = shown_[(r - 1) * kTextCols + (c - 1)];
+      if (shown_valid_ && shown == cell) continue;
+      shown = cell;
+      if (r != next_row || c != next_col) out += MoveTo(r, c);
+      if (cell.attr != attr) out += Sgr(mode_, cell.attr), attr = cell.attr;
+      char32_t glyph = Cp437ToUnicode(cell.ch);
+      if (glyph == 0 || glyph == 0xA0) glyph = U' ';
+      bool last = corner && r == kTextRows && c == kTextCols;
+      if (last) out += wrap_off_;
+      AppendUtf8(out, glyph);
+      if (last) out += wrap_on_;
+      next_row = c < kTextCols ? r : 0;
+      next_col = c + 1;
     }
-    curs_set(1);
+  shown_valid_ = true;
+  if (attr != -1) out += sgr0_;
+}
+
+void ScreenPainter::ApplyCursor(const Cursor& cursor, std::string& out) {
+  if (!cursor.visible) {
+    if (!cursor_hidden_ || !cursor_valid_) out += civis_;
+    cursor_hidden_ = true;
   } else {
-    curs_set(cursor.shape == CursorShape::kUnderline ? 1 : 2);
+    bool shape_differs =
+        !cursor_valid_ || cursor.shape != shown_cursor_.shape || !shown_cursor_.visible;
+    if (set_shape_) {
+      if (cursor_hidden_ || !cursor_valid_) out += cnorm_;
+      if (shape_differs) {
+        // Blinking underline or blinking block, as the VGA's cursor blinks.
+        out += tiparm(set_shape_, cursor.shape == CursorShape::kUnderline ? 3 : 1);
+        shape_changed_ = true;
+      }
+    } else if (shape_differs || cursor_hidden_) {
+      // The terminal's normal cursor for the underline, its very visible one
+      // (where it has one) for the block.
+      out += cursor.shape == CursorShape::kUnderline || cvvis_.empty() ? cnorm_ : cvvis_;
+    }
+    cursor_hidden_ = false;
   }
+  out += MoveTo(cursor.row, cursor.col);
   shown_cursor_ = cursor;
   cursor_valid_ = true;
 }
@@ -100,25 +143,11 @@ void ScreenPainter::ApplyCursor(const Cursor& cursor) {
 void ScreenPainter::Present() {
   if (too_small_) return;
   const TextScreen& text = M().text;
-  bool changed = false;
-  for (int r = 1; r <= kTextRows; ++r)
-    for (int c = 1; c <= kTextCols; ++c) {
-      const Cell& cell = text.At(r, c);
-      Cell& shown = shown_[(r - 1) * kTextCols + (c - 1)];
-      if (shown_valid_ && shown == cell) continue;
-      DrawCell(r, c, cell);
-      shown = cell;
-      changed = true;
-    }
-  shown_valid_ = true;
-  if (!changed && cursor_valid_ && text.cursor == shown_cursor_) return;
-  ApplyCursor(text.cursor);
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (!pending_shape_.empty()) {
-    WriteAll(out_fd_, pending_shape_);
-    pending_shape_.clear();
-  }
+  std::string out;
+  DrawCells(out);
+  if (out.empty() && cursor_valid_ && text.cursor == shown_cursor_) return;
+  ApplyCursor(text.cursor, out);
+  WriteAll(out_fd_, out);
 }
 
 void ScreenPainter::CheckSize() {
@@ -132,6 +161,7 @@ void ScreenPainter::CheckSize() {
     too_small_ = false;
     werase(stdscr);
     clearok(curscr, TRUE);
+    CursesRefresh();  // the screen cleared
     shown_valid_ = false;
     cursor_valid_ = false;
     Present();
@@ -151,10 +181,10 @@ void ScreenPainter::DrawNotice() {
     int col = COLS > len ? (COLS - len) / 2 : 0;
     mvwaddnstr(stdscr, top++, col, line, COLS);
   }
-  curs_set(0);
+  WriteAll(out_fd_, civis_);
+  cursor_hidden_ = true;
   cursor_valid_ = false;
-  wnoutrefresh(stdscr);
-  doupdate();
+  CursesRefresh();
 }
 
 void ScreenPainter::HandleResize() {

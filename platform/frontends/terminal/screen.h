@@ -1,6 +1,7 @@
-// Drawing the PC's text screen in the terminal through curses: colours by
-// what the terminal can do, only the cells that changed, the cursor and its
-// shape, a notice while the terminal is too small, and the rows left
+// Drawing the PC's text screen in the terminal: colours by what the
+// terminal can do, only the cells that changed, each placed so that the
+// terminal's wrap rules never matter, the cursor and its shape, a notice
+// while the terminal is too small (drawn by curses), and the rows left
 // printed on the terminal at the end.
 #pragma once
 #include <termios.h>
@@ -31,6 +32,9 @@ class ScreenPainter {
 
   // What gives the terminal back as it was, after curses' own way back.
   std::string LeaveSequence() const;
+  // Before curses' own way back: the cursor where curses takes it to be,
+  // shown, the attributes off.
+  void LeaveToCurses();
   // Once curses has ended: the terminal's own cursor shape when ours was set.
   void ResetShape();
   // Once curses has ended: the program's last screen as printed rows, in
@@ -39,15 +43,20 @@ class ScreenPainter {
 
  private:
   void SetUpColours();
-  short PairFor(uint8_t attr);
-  void DrawCell(int row, int col, const Cell& cell);
-  void ApplyCursor(const Cursor& cursor);
+  std::string MoveTo(int row, int col) const;
+  // The cells that changed, onto out.
+  void DrawCells(std::string& out);
+  void ApplyCursor(const Cursor& cursor, std::string& out);
   void DrawNotice();
+  // curses draws (only the cleared screen and the size notice) from a
+  // cursor at the top left corner.
+  void CursesRefresh();
 
   int out_fd_;
   ColourMode mode_ = ColourMode::kMono;
-  std::array<short, 128> pair_of_{};
-  int next_pair_ = 1;
+  // The description's sequences the drawing writes itself.
+  const char* cup_ = nullptr;
+  std::string sgr0_, civis_, cnorm_, cvvis_, wrap_off_, wrap_on_;
   const char* set_shape_ = nullptr;  // DECSCUSR, if the terminal has it
   std::string reset_shape_;          // empty when the terminal has no DECSCUSR
 
@@ -56,7 +65,7 @@ class ScreenPainter {
   Cursor shown_cursor_{};
   bool cursor_valid_ = false;
   bool shape_changed_ = false;
-  std::string pending_shape_;
+  bool cursor_hidden_ = false;
   bool too_small_ = false;
 };
 

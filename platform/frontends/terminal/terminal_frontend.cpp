@@ -209,6 +209,7 @@ void TerminalFrontend::Shutdown() {
   active_ = false;
   term::SetActive(nullptr);
   set_term(screen_.get());
+  if (!term::OutputStuck()) painter_.LeaveToCurses();
   curs_set(1);
   endwin();
   term::DisarmEmergency();

@@ -51,27 +51,14 @@ TEST(ColourMap, ModeFollowsWhatTheTerminalCanDo) {
         << c.colors << " " << c.rgb << " " << c.can_change;
 }
 
-TEST(ColourMap, StandardColoursSwapRedAndBlue) {
-  // VGA brown (6) is ANSI yellow (3); VGA blue (1) is ANSI blue (4).
-  EXPECT_EQ(CursesColour(ColourMode::kAnsi16, 6), 3);
-  EXPECT_EQ(CursesColour(ColourMode::kAnsi16, 1), 4);
-  EXPECT_EQ(CursesColour(ColourMode::kAnsi16, 12), 9);  // light red: bright red
-  EXPECT_EQ(CursesColour(ColourMode::kAnsi8, 12), 1);
-  EXPECT_TRUE(NeedsBold(ColourMode::kAnsi8, 12));
-  EXPECT_FALSE(NeedsBold(ColourMode::kAnsi16, 12));
-}
-
-TEST(ColourMap, DirectColourAvoidsTheThemeColours) {
-  EXPECT_EQ(CursesColour(ColourMode::kDirect, 13), 0xFF55FF);
-  EXPECT_EQ(CursesColour(ColourMode::kDirect, 6), 0xAA5500);
-  EXPECT_GE(CursesColour(ColourMode::kDirect, 0), 8);
-}
-
 TEST(ColourMap, SgrNamesBothColoursOutright) {
   uint8_t attr = MakeAttr(13, 0);
   EXPECT_EQ(Sgr(ColourMode::kDirect, attr), "\x1b[0;38;2;255;85;255;48;2;0;0;0m");
   EXPECT_EQ(Sgr(ColourMode::kCube, attr), "\x1b[0;38;5;207;48;5;16m");
+  // VGA brown (6) is ANSI yellow (3); VGA blue (1) is ANSI blue (4).
   EXPECT_EQ(Sgr(ColourMode::kAnsi16, MakeAttr(6, 1)), "\x1b[0;33;44m");
+  EXPECT_EQ(Sgr(ColourMode::kAnsi16, MakeAttr(12, 0)), "\x1b[0;91;40m");   // bright red
+  EXPECT_EQ(Sgr(ColourMode::kAnsi8, MakeAttr(12, 0)), "\x1b[0;1;31;40m");  // bold instead
   EXPECT_EQ(Sgr(ColourMode::kAnsi16, MakeAttr(8, 0)), "\x1b[0;90;40m");
   EXPECT_EQ(Sgr(ColourMode::kAnsi8, MakeAttr(8, 0)), "\x1b[0;1;30;40m");
 }
