@@ -451,7 +451,12 @@ def title():
         return "M"
     lg.paint(fill, lambda x, y: "b")
     lg.settle({"M": "b", "G": "g", "w": "w"})
-    return lg.rows(), lg.shades(lambda *a: None)
+    base = shadow_shade("b")
+
+    def rule(x, row, t, b, kinds):
+        # the shadow's lowest cells, under the baseline, soften to a shade
+        return base(x, row, t, b, kinds) if row == 7 else None
+    return lg.rows(), lg.shades(rule)
 
 
 def menu():

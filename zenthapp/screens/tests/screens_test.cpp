@@ -284,6 +284,20 @@ TEST(TitleScreen, TitleLineOnRow14InItsColours) {
   EXPECT_EQ(con.screen.cursor.col, 1);
 }
 
+TEST(TitleScreen, LogoIsBuiltFromHalfFullAndShadeBlocks) {
+  Console con;
+  con.Print(kTitle, 1);
+  std::set<int> kinds;  // 0 half block, 1 full block, 2 shade
+  for (int row = 5; row <= 12; ++row)
+    for (int c = 1; c <= 80; ++c) {
+      const uint8_t ch = con.screen.At(row, c).ch;
+      if (ch == 0xDC || ch == 0xDF) kinds.insert(0);
+      if (ch == 0xDB) kinds.insert(1);
+      if (ch >= 0xB0 && ch <= 0xB2) kinds.insert(2);
+    }
+  EXPECT_EQ(kinds, (std::set<int>{0, 1, 2}));
+}
+
 // ------------------------------------------------------------ menu
 
 TEST(MenuPicture, BoxFrameAndVersionLine) {
