@@ -177,7 +177,14 @@ class WindowProbe(unittest.TestCase):
     def test_forced_ways_of_presenting_show_the_same_picture(self):
         pictures = {}
         for way in ("surface", "gpu"):
-            app = self.display.start([PROBE], cwd=self.cwd, env={"ZENTH_PRESENT": way})
+            env = {"ZENTH_PRESENT": way}
+            if way == "gpu" and "ASAN_OPTIONS" in os.environ:
+                # Sanitizer build: ASan's full unwinding at every allocation
+                # deadlocks in llvmpipe's JIT, and the GL driver's own
+                # allocations are not ours to check for leaks.
+                env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"].replace(
+                    "fast_unwind_on_malloc=0", "fast_unwind_on_malloc=1").replace("detect_leaks=1", "detect_leaks=0")
+            app = self.display.start([PROBE], cwd=self.cwd, env=env)
             app.wait_window()
             app.key("g")
             app.screenshot_until(lambda im: im.width == 320, what="the graphics screen")

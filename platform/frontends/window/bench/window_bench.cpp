@@ -79,7 +79,7 @@ void BM_PresentUnchangedGfx(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentUnchangedGfx)->Unit(benchmark::kMicrosecond);
 
-// One changed cell of the text screen: the whole 720 x 400 picture again.
+// One changed cell of the text screen: that cell's rectangle alone.
 void BM_PresentTextChange(benchmark::State& state) {
   auto fe = OpenWindow();
   for (int r = 1; r <= kTextRows; ++r)

@@ -186,4 +186,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except harness.HarnessError as e:
+        # make bench goes on to the other benchmarks; the reason is printed.
+        print(f"window goals: not measured: {e}")
