@@ -38,6 +38,8 @@ void SleepUntil(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
     if (left > std::chrono::milliseconds(2)) {
       Pump(static_cast<int>(left.count() / 1000) - 1);
+    } else if (!m.frontend->FineTimers()) {
+      Pump(static_cast<int>((left.count() + 999) / 1000));
     } else {
       Pump(0);
       std::this_thread::sleep_until(deadline);
@@ -87,7 +89,21 @@ void DelayUnit() {
   Present();
   // Headless runs take no time and hand out no input here: the driver is
   // busy, not waiting.
-  if (M().frontend && M().frontend->RealTime()) SleepUntil(Clock::now() + kDelayUnit);
+  Frontend* f = M().frontend;
+  if (!f || !f->RealTime()) return;
+  if (f->FineTimers()) {
+    SleepUntil(Clock::now() + kDelayUnit);
+    return;
+  }
+  // Coarse timers wait several units at once: the units keep one schedule
+  // and a unit already past its time returns at once, so a run of them
+  // keeps its pace. A schedule far behind (the program did something else
+  // between the units) starts anew.
+  static Clock::time_point due;
+  const auto now = Clock::now();
+  if (due < now - 8 * kDelayUnit) due = now;
+  due += kDelayUnit;
+  if (due > now) SleepUntil(due);
 }
 
 void WaitRetrace() {

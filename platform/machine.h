@@ -30,6 +30,10 @@ class Frontend {
   virtual void Shutdown() {}
   // False for the headless front end: waits then take no real time.
   virtual bool RealTime() const { return true; }
+  // False where the host's timers cannot wait a millisecond or two without
+  // spinning (the browser's): the last moments of a wait then go to Pump
+  // as well, and a late DelayUnit is not waited for.
+  virtual bool FineTimers() const { return true; }
 };
 
 struct Machine {
@@ -79,9 +83,9 @@ void WaitRetrace();
 
 // BIOS keyboard (int 16h).
 void PushKey(BiosKey key);
-bool KeyWaiting();                  // function 01h: test, do not read
-std::optional<BiosKey> TakeKey();   // read if one is there, never wait
-BiosKey WaitKey();                  // function 00h: wait and read
+bool KeyWaiting();                 // function 01h: test, do not read
+std::optional<BiosKey> TakeKey();  // read if one is there, never wait
+BiosKey WaitKey();                 // function 00h: wait and read
 void FlushKeys();
 
 }  // namespace pc

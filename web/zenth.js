@@ -43,7 +43,6 @@
       this.ended = false;
       this.abandoned = false;
       this.frames = 0;
-      this.pending = null;
       this.rafPending = false;
       this.syncTimer = null;
       this.stderr = [];
@@ -77,10 +76,11 @@
       });
     }
 
-    frame(ptr, width, height) {
+    // A new picture: drawn at the next animation frame, the latest of
+    // however many come before it.
+    frame() {
       if (this.abandoned) return;
       ++this.frames;
-      this.pending = { ptr, width, height };
       if (!this.rafPending) {
         this.rafPending = true;
         requestAnimationFrame(() => this.draw());
@@ -89,15 +89,17 @@
 
     draw() {
       this.rafPending = false;
-      const f = this.pending;
-      if (!f || this.abandoned) return;
-      this.pending = null;
-      if (canvas.width !== f.width || canvas.height !== f.height) {
-        canvas.width = f.width;
-        canvas.height = f.height;
+      if (this.abandoned) return;
+      const m = this.module;
+      const ptr = m._zw_render(1);
+      if (!ptr) return;
+      const width = m._zw_width(), height = m._zw_height();
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
       }
-      const bytes = new Uint8ClampedArray(this.module.HEAPU8.buffer, f.ptr, f.width * f.height * 4);
-      ctx.putImageData(new ImageData(bytes, f.width, f.height), 0, 0);
+      const bytes = new Uint8ClampedArray(m.HEAPU8.buffer, ptr, width * height * 4);
+      ctx.putImageData(new ImageData(bytes, width, height), 0, 0);
       if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
     }
 
@@ -108,8 +110,13 @@
     }
 
     exit(code, text) {
+      if (this.abandoned) {
+        this.ended = true;
+        return;
+      }
+      // The last picture, while the front end is still there to draw it.
+      if (this.rafPending) this.draw();
       this.ended = true;
-      if (this.abandoned) return;
       this.exitCode = code;
       this.syncNow();
       showExit(this, code, text);
@@ -266,9 +273,9 @@
     const run = page.run;
     if (!run || !run.module || run.ended) return null;
     const m = run.module;
-    const ptr = m._zw_picture();
+    const ptr = m._zw_render(0);
     if (!ptr) return null;
-    const w = m._zw_picture_width(), h = m._zw_picture_height();
+    const w = m._zw_width(), h = m._zw_height();
     const c = document.createElement('canvas');
     c.width = w;
     c.height = h;

@@ -98,12 +98,36 @@ try {
   await page.waitForFunction(() => zenthPage.run.frames > 10);
   await new Promise((r) => setTimeout(r, 500));
   const a = await page.evaluate(() => [zenthPage.run.frames, performance.now()]);
+  const busyA = (await page.metrics()).TaskDuration;
   await new Promise((r) => setTimeout(r, 5000));
   const b = await page.evaluate(() => [zenthPage.run.frames, performance.now()]);
-  const fps = (b[0] - a[0]) / ((b[1] - a[1]) / 1000);
-  console.log(`wavedemo frames a second over ${((b[1] - a[1]) / 1000).toFixed(2)} s: ${fps.toFixed(2)}  ` +
-    `(70 Hz, within 1 %: ${verdict(Math.abs(fps - 70) <= 0.7)})`);
+  const busyB = (await page.metrics()).TaskDuration;
+  const seconds = (b[1] - a[1]) / 1000;
+  const fps = (b[0] - a[0]) / seconds;
+  console.log(`wavedemo frames a second over ${seconds.toFixed(2)} s: ${fps.toFixed(2)}  ` +
+    `(70 Hz, within 1 %: ${verdict(Math.abs(fps - 70) <= 0.7)}); ` +
+    `page busy ${((busyB - busyA) / seconds * 1000).toFixed(0)} ms a second`);
   await page.close();
+
+  // The page's main thread busy, ms a second over 3 s: ZENTHAPP's pause
+  // prompt (an animation), its menu (waiting for a key; the cursor is
+  // hidden there), and the page with no program as the baseline.
+  const busy = async (run, keys) => {
+    const p = await env.browser.newPage();
+    await p.goto(run ? `${env.url}?run=${run}` : env.url);
+    if (run) await p.waitForFunction(() => window.zenthPage && zenthPage.firstFrameAt !== null);
+    await new Promise((r) => setTimeout(r, 1500));
+    for (const k of keys) await p.keyboard.press(k);
+    await new Promise((r) => setTimeout(r, 1000));
+    const t0 = (await p.metrics()).TaskDuration;
+    await new Promise((r) => setTimeout(r, 3000));
+    const t1 = (await p.metrics()).TaskDuration;
+    await p.close();
+    return ((t1 - t0) / 3) * 1000;
+  };
+  const pause = await busy('ZENTHAPP', []), menu = await busy('ZENTHAPP', ['Space']), empty = await busy(null, []);
+  console.log(`page busy, ms a second: ZENTHAPP's pause prompt ${pause.toFixed(1)}, at its menu ${menu.toFixed(1)}; ` +
+    `no program ${empty.toFixed(1)}`);
 } finally {
   await env.close();
 }

@@ -48,8 +48,8 @@ export async function startProgram(browser, url, program) {
 export async function picture(page) {
   const p = await page.evaluate(() => {
     const m = zenthPage.run.module;
-    const ptr = m._zw_picture();
-    const w = m._zw_picture_width(), h = m._zw_picture_height();
+    const ptr = m._zw_render(0);
+    const w = m._zw_width(), h = m._zw_height();
     const bytes = m.HEAPU8.subarray(ptr, ptr + w * h * 4);
     let s = '';
     for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));

@@ -67,12 +67,14 @@ test('SPACE held shows the unbent picture as natively; F12 saves it; the arrows 
     const run = zenthPage.run;
     const frame = run.frame.bind(run);
     run.lums = [];
-    run.frame = (ptr, w, h) => {
-      const px = run.module.HEAPU8.subarray(ptr, ptr + w * h * 4);
+    run.frame = () => {
+      const m = run.module;
+      const ptr = m._zw_render(0), w = m._zw_width(), h = m._zw_height();
+      const px = m.HEAPU8.subarray(ptr, ptr + w * h * 4);
       let sum = 0;
       for (let i = 0; i < px.length; i += 4) sum += px[i] + px[i + 1] + px[i + 2];
       if (w === 320) run.lums.push(sum);
-      frame(ptr, w, h);
+      frame();
     };
   });
   // ESC held as a person holds a key (the demo looks once a frame); the

@@ -34,9 +34,8 @@ EM_JS(int, zw_poll, (int32_t* out, char* code, int size), {
 EM_ASYNC_JS(void, zw_wait, (int ms), {
   await Module.zw.wait(ms);
 });
-EM_JS(void, zw_frame, (const uint8_t* rgba, int width, int height), {
-  Module.zw.frame(rgba, width, height);
-});
+// A new picture is there to show (zw_render draws it).
+EM_JS(void, zw_frame, (), { Module.zw.frame(); });
 EM_JS(void, zw_bell, (), { Module.zw.bell(); });
 EM_JS(void, zw_exit, (int code, const char* text), {
   Module.zw.exit(code, UTF8ToString(text));
@@ -94,10 +93,13 @@ class WebFrontend : public Frontend {
   void Present() override;
   void Pump(int timeout_ms) override;
   void Bell() override { zw_bell(); }
+  // The browser's timers wait a millisecond at least, four when nested.
+  bool FineTimers() const override { return false; }
   void Shutdown() override;
 
-  // The screen without the cursor, as F12 saves it (RGBA, native size).
-  const uint8_t* Picture(int& width, int& height);
+  // The screen last presented, RGBA at its native size, with the cursor
+  // as shown or without it (the picture F12 saves).
+  const uint8_t* Render(bool cursor, int& width, int& height);
 
  private:
   bool Drain();
@@ -107,31 +109,19 @@ class WebFrontend : public Frontend {
   void SendScanBytes(PcKey key, bool pressed, bool ctrl);
   bool BlinkOn(double now) const { return static_cast<uint64_t>(now / kBlinkMs) % 2 == 0; }
   double NextBlink(double now) const;
-  void Draw(std::vector<uint32_t>& px, int& width, int& height, bool cursor);
 
   bool shut_down_ = false;
   double last_yield_ = 0;
-  // What the canvas shows, to draw only what changed.
+  // The screen as last presented: the page draws it at its next animation
+  // frame, however many presents came between two.
   std::optional<Shown> shown_;
   std::vector<uint8_t> shown_vram_;
-  std::vector<uint32_t> frame_, picture_;
+  Dac shown_dac_;
+  TextScreen shown_text_;
+  std::vector<uint32_t> frame_;
   // Keys whose make code went out and whose break has not.
   std::bitset<kPcKeyCount> held_;
 };
-
-void WebFrontend::Draw(std::vector<uint32_t>& px, int& width, int& height, bool cursor) {
-  const Machine& m = M();
-  const bool gfx = m.vga.mode == kModeGfx;
-  width = gfx ? kGfxWidth : kTextCols * static_cast<int>(CellWidth::kNine);
-  height = gfx ? kGfxHeight : kTextRows * kCellHeight;
-  px.resize(static_cast<size_t>(width) * height);
-  if (gfx) {
-    DrawGfxScreen(m.vga.vram.data(), m.vga.dac, px.data(), width);
-  } else {
-    DrawTextScreen(m.text, CellWidth::kNine, cursor, px.data(), width);
-  }
-  for (uint32_t& p : px) p = ToRgba(p);
-}
 
 void WebFrontend::Present() {
   if (shut_down_) return;
@@ -141,16 +131,29 @@ void WebFrontend::Present() {
   if (shown_ && now == *shown_ &&
       (!now.gfx || std::memcmp(m.vga.vram.data(), shown_vram_.data(), kGfxBytes) == 0))
     return;
-  int w = 0, h = 0;
-  Draw(frame_, w, h, now.blink);
   shown_ = now;
-  if (now.gfx) shown_vram_.assign(m.vga.vram.begin(), m.vga.vram.end());
-  zw_frame(reinterpret_cast<const uint8_t*>(frame_.data()), w, h);
+  if (now.gfx) {
+    shown_vram_.assign(m.vga.vram.begin(), m.vga.vram.end());
+    shown_dac_ = m.vga.dac;
+  } else {
+    shown_text_ = m.text;
+  }
+  zw_frame();
 }
 
-const uint8_t* WebFrontend::Picture(int& width, int& height) {
-  Draw(picture_, width, height, false);
-  return reinterpret_cast<const uint8_t*>(picture_.data());
+const uint8_t* WebFrontend::Render(bool cursor, int& width, int& height) {
+  const bool gfx = shown_ && shown_->gfx;
+  width = gfx ? kGfxWidth : kTextCols * static_cast<int>(CellWidth::kNine);
+  height = gfx ? kGfxHeight : kTextRows * kCellHeight;
+  frame_.resize(static_cast<size_t>(width) * height);
+  if (gfx) {
+    DrawGfxScreen(shown_vram_.data(), shown_dac_, frame_.data(), width);
+  } else {
+    DrawTextScreen(shown_text_, CellWidth::kNine, cursor && shown_ && shown_->blink, frame_.data(),
+                   width);
+  }
+  for (uint32_t& p : frame_) p = ToRgba(p);
+  return reinterpret_cast<const uint8_t*>(frame_.data());
 }
 
 double WebFrontend::NextBlink(double now) const {
@@ -278,14 +281,16 @@ std::unique_ptr<Frontend> MakeWebFrontend(const std::string&) {
 
 }  // namespace pc
 
-// For the page: the picture F12 saves, RGBA at its native size, whose
-// width and height zw_picture_width/height give; null when no program runs.
+// For the page: the screen as last presented, RGBA at its native size,
+// whose width and height zw_width/zw_height give then; with the cursor as
+// shown (a frame of the canvas) or without (the picture F12 saves). Null
+// when no program runs.
 namespace {
-int g_picture_width = 0, g_picture_height = 0;
+int g_width = 0, g_height = 0;
 }
-extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zw_picture() {
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zw_render(int cursor) {
   if (!pc::g_frontend) return nullptr;
-  return pc::g_frontend->Picture(g_picture_width, g_picture_height);
+  return pc::g_frontend->Render(cursor != 0, g_width, g_height);
 }
-extern "C" EMSCRIPTEN_KEEPALIVE int zw_picture_width() { return g_picture_width; }
-extern "C" EMSCRIPTEN_KEEPALIVE int zw_picture_height() { return g_picture_height; }
+extern "C" EMSCRIPTEN_KEEPALIVE int zw_width() { return g_width; }
+extern "C" EMSCRIPTEN_KEEPALIVE int zw_height() { return g_height; }
