@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
@@ -70,8 +73,14 @@ TEST(Heap, WhatAProgramHoldsGoesBackWhenItEnds) {
   SetHeapBudget(kDefaultHeapBytes);
   const std::function<void()> endings[] = {
       [] { HeapGet(1000, 1); },
-      [] { HeapGet(1000, 1); RunError(100, 0, 2); },
-      [] { HeapGet(1000, 1); HeapGet(kDefaultHeapBytes, 3); },  // 203: does not fit
+      [] {
+        HeapGet(1000, 1);
+        RunError(100, 0, 2);
+      },
+      [] {
+        HeapGet(1000, 1);
+        HeapGet(kDefaultHeapBytes, 3);
+      },  // 203: does not fit
   };
   for (const auto& body : endings) {
     RunProgram(std::make_unique<HeadlessFrontend>(), body);
@@ -135,3 +144,35 @@ TEST(DosFile, OpenErrorsAsDosHasThem) {
 
 }  // namespace
 }  // namespace pc
+
+// A host whose timers cannot wait less than 4 ms (as a browser's nested
+// timers): a run of DelayUnits keeps its pace of 1.25 ms a unit instead of
+// taking 4 ms each, and nothing spins waiting for a deadline.
+class CoarseTimers : public pc::Frontend {
+ public:
+  void Present() override {}
+  void Pump(int timeout_ms) override {
+    if (timeout_ms == 0) return;
+    ++waits;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(timeout_ms, 4)));
+  }
+  bool FineTimers() const override { return false; }
+  int waits = 0;
+};
+
+TEST(DelayUnit, CoarseTimersKeepThePaceOfARun) {
+  pc::ResetMachine();
+  CoarseTimers host;
+  pc::M().frontend = &host;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 160; ++i) pc::DelayUnit();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  pc::M().frontend = nullptr;
+  EXPECT_GE(ms.count(), 195);  // 160 units of 1.25 ms, less the last wait's rounding
+  EXPECT_LT(ms.count(), 400);  // waited unit by unit: 640 ms
+  // The host does the waiting (the thread never sleeps past it), each wait
+  // covering about three units.
+  EXPECT_GE(host.waits, 30);
+  EXPECT_LE(host.waits, 60);
+}
