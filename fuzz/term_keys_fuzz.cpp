@@ -79,6 +79,9 @@ Terminal& TerminalOfType(size_t type) {
   // All of an input is in the pipe before it is read: no need to wait
   // for the rest of an escape sequence.
   set_escdelay(0);
+  // Off a terminal curses strips the eighth bit of what it reads; on a
+  // terminal line of eight bits, as every terminal has today, it does not.
+  meta(stdscr, TRUE);
   return t;
 }
 

@@ -267,10 +267,7 @@ TEST_F(FormsE2e, InvalidUtf8InOneBurstKeepsTheTextAroundIt) {
   StartToMenu();
   OpenForm(2, "courier application generator");
   const size_t before = app_->transcript().size();
-  const char* const bursts[] = {
-      "A\xff"
-      "BC",
-      "G\xe9HI", "M\xc0\xafNO"};
+  const char* const bursts[] = {"A\377BC", "G\xe9HI", "M\xc0\xafNO"};
   const int rows[] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
   const int cols[] = {13, 23, 20, 12, 8, 15, 6, 17, 22, 15, 30, 30, 60, 34, 49};
   for (int i = 0; i < 3; ++i) {

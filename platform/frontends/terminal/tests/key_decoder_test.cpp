@@ -55,12 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Both forms of the cursor and editing keys, whatever terminfo lists.
         Case{"CSI Up", {"\x1b[A"}, {kUp}}, Case{"SS3 Up", {"\x1bOA"}, {kUp}},
-        Case{"CSI Down", {"\x1b[B"}, {kDown}}, Case{"SS3 Left", {"\x1bOD"}, {kLeft}},
-        Case{"CSI Home", {"\x1b[H"}, {{0, 71}}}, Case{"SS3 End", {"\x1bOF"}, {{0, 79}}},
-        Case{"VT220 Home", {"\x1b[1~"}, {{0, 71}}}, Case{"rxvt End", {"\x1b[8~"}, {{0, 79}}},
-        Case{"Ins", {"\x1b[2~"}, {{0, 82}}}, Case{"Del", {"\x1b[3~"}, {{0, 83}}},
-        Case{"PgUp", {"\x1b[5~"}, {{0, 73}}}, Case{"PgDn", {"\x1b[6~"}, {{0, 81}}},
-        Case{"Ctrl+Right", {"\x1b[1;5C"}, {{0, 116}}},
+        Case{"CSI Down", {"\x1b[B"}, {kDown}}, Case{"CSI Right", {"\x1b[C"}, {kRight}},
+        Case{"SS3 Left", {"\x1bOD"}, {kLeft}}, Case{"CSI Home", {"\x1b[H"}, {{0, 71}}},
+        Case{"SS3 End", {"\x1bOF"}, {{0, 79}}}, Case{"VT220 Home", {"\x1b[1~"}, {{0, 71}}},
+        Case{"rxvt End", {"\x1b[8~"}, {{0, 79}}}, Case{"Ins", {"\x1b[2~"}, {{0, 82}}},
+        Case{"Del", {"\x1b[3~"}, {{0, 83}}}, Case{"PgUp", {"\x1b[5~"}, {{0, 73}}},
+        Case{"PgDn", {"\x1b[6~"}, {{0, 81}}}, Case{"Ctrl+Right", {"\x1b[1;5C"}, {{0, 116}}},
         Case{"Ctrl+Left, older form", {"\x1b[5D"}, {{0, 115}}},
         Case{"Ctrl+Left, SS3 form", {"\x1bO5D"}, {{0, 115}}},
         Case{"Ctrl+Del", {"\x1b[3;5~"}, {{0, 147}}},
@@ -101,10 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     Utf8, KeyStreamCases,
     testing::Values(
         // Each broken sequence rings the bell; every key around it is kept.
-        Case{"stray FF",
-             {"A\xff"
-              "BC"},
-             {{'A', 0x1E}, kBell, {'B', 0x30}, {'C', 0x2E}}},
+        Case{"stray FF", {"A\377BC"}, {{'A', 0x1E}, kBell, {'B', 0x30}, {'C', 0x2E}}},
         Case{"Latin-1 e acute", {"G\xe9HI"}, {{'G', 0x22}, kBell, {'H', 0x23}, {'I', 0x17}}},
         Case{"overlong slash",
              {"M\xc0\xafNO"},
@@ -117,10 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"e acute in UTF-8", {"\xc3\xa9"}, {{0x82, 0}}},
         Case{"split across reads", {"\xc3", "\xa9"}, {{0x82, 0}}},
         Case{"cut short by a KEY_ code", {"\xc3", KEY_UP}, {kBell, kUp}},
-        Case{"after ESC the bell uses up Alt",
-             {"\x1b\xff"
-              "a"},
-             {kBell, {'a', 0x1E}}}),
+        Case{"after ESC the bell uses up Alt", {"\x1b\377a"}, {kBell, {'a', 0x1E}}}),
     [](const testing::TestParamInfo<Case>& p) {
       std::string n;
       for (const char* c = p.param.name; *c; ++c) n += std::isalnum(*c) ? *c : '_';

@@ -245,9 +245,7 @@ TEST_F(TerminalFrontendTest, AnUnknownCharacterRingsTheBell) {
 // Bytes that make no UTF-8, in one burst with typed keys: each broken
 // sequence rings the bell, and every key around them arrives.
 TEST_F(TerminalFrontendTest, InvalidUtf8KeepsTheKeysAroundIt) {
-  pty.Send(
-      "A\xff"
-      "BCG\xe9HIM\xc0\xafNO");
+  pty.Send("A\377BCG\xe9HIM\xc0\xafNO");
   std::string out;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (M().keys.size() < 9 && std::chrono::steady_clock::now() < deadline) {
