@@ -48,6 +48,12 @@ TEST_P(KeyStreamCases, GiveTheseKeys) {
   EXPECT_EQ(KeysOf(c.in), c.keys) << c.name;
 }
 
+std::string CaseName(const testing::TestParamInfo<Case>& p) {
+  std::string n;
+  for (const char* c = p.param.name; *c; ++c) n += std::isalnum(*c) ? *c : '_';
+  return n;
+}
+
 const BiosKey kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,11 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ESC ESC is two Escs", {"\x1b\x1b"}, {{27, 1}, {27, 1}}},
         Case{"Esc, then Alt+x", {"\x1b\x1bx"}, {{27, 1}, {0, 0x2D}}},
         Case{"ESC before a KEY_ code is Alt", {"\x1b", KEY_RIGHT}, {{0, 0x9D}}}),
-    [](const testing::TestParamInfo<Case>& p) {
-      std::string n;
-      for (const char* c = p.param.name; *c; ++c) n += std::isalnum(*c) ? *c : '_';
-      return n;
-    });
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, KeyStreamCases,
@@ -115,11 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"split across reads", {"\xc3", "\xa9"}, {{0x82, 0}}},
         Case{"cut short by a KEY_ code", {"\xc3", KEY_UP}, {kBell, kUp}},
         Case{"after ESC the bell uses up Alt", {"\x1b\377a"}, {kBell, {'a', 0x1E}}}),
-    [](const testing::TestParamInfo<Case>& p) {
-      std::string n;
-      for (const char* c = p.param.name; *c; ++c) n += std::isalnum(*c) ? *c : '_';
-      return n;
-    });
+    CaseName);
 
 }  // namespace
 
