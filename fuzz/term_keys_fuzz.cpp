@@ -3,8 +3,9 @@
 // keypad on, so their key sequences become KEY_ codes), then the front end's
 // own reading (ESC before a key is Alt, UTF-8 to code page 437, unknown
 // sequences dropped) and the key decoder. Every BIOS key that comes out
-// must be one a PC keyboard can give; input that is plain text (UTF-8
-// without ESC) must come out as exactly its characters' keys, in order.
+// must be one a PC keyboard can give; input that is plain text (without
+// ESC) must come out as exactly the keys of its valid UTF-8 characters, in
+// order, whatever invalid bytes stand between them.
 #define NCURSES_WIDECHAR 1
 #include <fcntl.h>
 #include <ncursesw/curses.h>
@@ -85,22 +86,27 @@ Terminal& TerminalOfType(size_t type) {
   return t;
 }
 
-// The code points of strict UTF-8 text without ESC; nothing when the bytes
-// are not that.
+// The code points of text without ESC, read as strict UTF-8 where a byte
+// that starts no valid character is skipped (and rings the bell in the
+// front end); nothing when the bytes hold ESC.
 std::optional<std::vector<char32_t>> PlainText(const uint8_t* p, size_t n) {
   std::vector<char32_t> out;
   for (size_t i = 0; i < n;) {
     uint8_t b = p[i];
     if (b == 0x1B) return std::nullopt;
     int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > n) return std::nullopt;
+    bool valid = len != 0 && i + len <= n;
     char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return std::nullopt;
+    for (int k = 1; valid && k < len; ++k) {
+      valid = (p[i + k] & 0xC0) == 0x80;
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    valid = valid && cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!valid) {
+      ++i;
+      continue;
+    }
     out.push_back(cp);
     i += len;
   }
