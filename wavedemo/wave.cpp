@@ -91,7 +91,11 @@ __attribute__((target("avx2"))) void RotateRowsAvx2(const uint8_t* src, uint8_t*
   }
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+bool HasAvx2() {
+  __builtin_cpu_init();  // this may run before the library's own start-up
+  return __builtin_cpu_supports("avx2");
+}
+const bool kHaveAvx2 = HasAvx2();
 #endif
 
 }  // namespace
