@@ -56,26 +56,11 @@ int KeypadDigit(SDL_Scancode sc) {
 // Decodes UTF-8; a malformed byte becomes U+FFFD.
 std::u32string DecodeUtf8(const char* s) {
   std::u32string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    char32_t c = *p;
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0) {
-      out += U'\uFFFD';
-      ++p;
-      continue;
-    }
-    if (extra > 0) c &= 0x3F >> extra;
-    ++p;
-    bool ok = true;
-    for (int i = 0; i < extra; ++i, ++p) {
-      if ((*p & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = c << 6 | (*p & 0x3F);
-    }
-    out += ok ? c : U'\uFFFD';
+  for (std::string_view rest = s; !rest.empty();) {
+    char32_t c = U'\uFFFD';
+    const int n = pc::DecodeUtf8(rest, &c);
+    rest.remove_prefix(n > 0 ? static_cast<size_t>(n) : 1);
+    out += c;
   }
   return out;
 }
