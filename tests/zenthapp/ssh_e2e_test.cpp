@@ -190,7 +190,11 @@ class SshLogin : public ::testing::Test {
 };
 
 TEST_F(SshLogin, ZenthappFromATerminalTypeTheServerDoesNotKnow) {
-  Login("xterm-kitty", "cd " + work_.str() + " && exec " + ZENTHAPP_PATH);
+  // The sanitizer build's settings reach the program on the other side too.
+  std::string env;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) env += std::string(name) + "='" + value + "' ";
+  Login("xterm-kitty", "cd " + work_.str() + " && " + env + "exec " + ZENTHAPP_PATH);
   ASSERT_TRUE(app_->WaitForText(
       14, "z e n t h  :  a p p l i c a t i o n  :  g e n e r a t o r  :  v e r 1 . 0", kStepMs))
       << app_->RowText(14) << "\n"
@@ -210,7 +214,8 @@ TEST_F(SshLogin, ZenthappFromATerminalTypeTheServerDoesNotKnow) {
   auto status = app_->WaitExit(kStepMs);
   ASSERT_TRUE(status.has_value()) << "the login did not end";
   ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << app_->transcript().substr(
+      app_->transcript().size() > 3000 ? app_->transcript().size() - 3000 : 0);
   EXPECT_FALSE(app_->AltScreen());
   // The exit screen's rows, then the note on the stand-in description.
   int first = Find("zenth \u2219 application generator version 1.0");
