@@ -253,12 +253,13 @@
   }
 
   // Leaves the running program where it is: its waits never come back and
-  // its frames are no longer shown.
+  // its frames are no longer shown. What it wrote to be kept is stored now;
+  // a form it was in the middle of is not (as a form broken off natively).
   function stop() {
     const run = page.run;
     if (!run) return;
     run.abandoned = true;
-    if (!run.ended) run.syncNow();
+    if (run.syncTimer !== null) run.syncNow();
     page.run = null;
   }
 
