@@ -95,10 +95,16 @@ bool HasAvx2() {
   __builtin_cpu_init();  // this may run before the library's own start-up
   return __builtin_cpu_supports("avx2");
 }
-const bool kHaveAvx2 = HasAvx2();
+bool g_wide_rows = HasAvx2();
+#else
+bool HasAvx2() { return false; }
+bool g_wide_rows = false;
 #endif
 
 }  // namespace
+
+void UseWideRowMoves(bool on) { g_wide_rows = on && HasAvx2(); }
+bool WideRowMoves() { return g_wide_rows; }
 
 void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode) {
   const uint16_t height = Height > 0 ? static_cast<uint16_t>(Height) : 0;
@@ -150,7 +156,7 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
     const uint32_t to_wrap = src_pos > src_last ? 1 : (src_last - src_pos) / kPageWidth + 1;
     const uint32_t rows = std::min({left, period - index, to_wrap});
 #if WAVE_AVX2_ROWS
-    if (kHaveAvx2)
+    if (g_wide_rows)
       RotateRowsAvx2(src_page + src_pos, dst, rotation + index, rows, width);
     else
 #endif

@@ -82,9 +82,12 @@ TEST(Wave, WrapColumnCorrectsOnce) {
 
 // Pages 1 and 2 as memory the test owns: page 2 has row number r in every byte
 // of row r, plus the column in a second pattern so rotations show.
-class WaveDraw : public testing::Test {
+// Each case runs with the wide row moves and with the library copies.
+class WaveDraw : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    UseWideRowMoves(GetParam());
+    if (GetParam() && !WideRowMoves()) GTEST_SKIP() << "this processor has no AVX2 moves";
     test::FreshMachine();
     InitVideo();
     src_.resize(kPageBytes);
@@ -96,8 +99,9 @@ class WaveDraw : public testing::Test {
     w_ = WaveBackground::Init(50, 30);
   }
   void TearDown() override {
-    w_->Done();
+    if (w_) w_->Done();
     Video.PageTable.fill(nullptr);
+    UseWideRowMoves(true);
   }
   // The source row that destination row r shows, and its rotation.
   void ExpectRow(int r, int source_row, int rotation) {
@@ -109,7 +113,7 @@ class WaveDraw : public testing::Test {
   WaveBackground* w_ = nullptr;
 };
 
-TEST_F(WaveDraw, ScrollYWrapsAtTheHeight) {
+TEST_P(WaveDraw, ScrollYWrapsAtTheHeight) {
   struct Case {
     uint16_t scroll_y;
     int first_row;
@@ -121,14 +125,14 @@ TEST_F(WaveDraw, ScrollYWrapsAtTheHeight) {
   }
 }
 
-TEST_F(WaveDraw, ScrolledRotatesEveryRowByScrollX) {
+TEST_P(WaveDraw, ScrolledRotatesEveryRowByScrollX) {
   w_->ScrollX = 1;
   w_->ScrollY = 5;
   w_->Draw(2, 1, DrawMode::Scrolled);
   for (int r = 0; r < 200; ++r) ExpectRow(r, (r + 5) % 200, 1);
 }
 
-TEST_F(WaveDraw, WavedRotatesByTableEntryPlusScrollX) {
+TEST_P(WaveDraw, WavedRotatesByTableEntryPlusScrollX) {
   w_->ScrollX = 300;
   w_->Phase = 7;
   w_->Draw(2, 1, DrawMode::Waved);
@@ -147,7 +151,7 @@ TEST_F(WaveDraw, WavedRotatesByTableEntryPlusScrollX) {
 
 // Every rotation of a row, short pieces at either end included, and a
 // destination that starts off any alignment.
-TEST_F(WaveDraw, EveryRotationMovesTheRowLeft) {
+TEST_P(WaveDraw, EveryRotationMovesTheRowLeft) {
   for (int scroll_x = 0; scroll_x < 320; ++scroll_x) {
     w_->ScrollX = static_cast<uint16_t>(scroll_x);
     w_->Draw(2, 1, DrawMode::Scrolled);
@@ -164,7 +168,7 @@ TEST_F(WaveDraw, EveryRotationMovesTheRowLeft) {
   EXPECT_EQ(shifted[13 + kPageBytes], 0xEE);
 }
 
-TEST_F(WaveDraw, ZeroAmplitudeWavedEqualsScrolled) {
+TEST_P(WaveDraw, ZeroAmplitudeWavedEqualsScrolled) {
   w_->SetWave(50, 0);
   w_->ScrollX = 17;
   w_->ScrollY = 33;
@@ -185,7 +189,7 @@ struct CountingBackground : WaveBackground {
   int set_waves = 0;
 };
 
-TEST_F(WaveDraw, OtherModesLeaveTheDestination) {
+TEST_P(WaveDraw, OtherModesLeaveTheDestination) {
   auto* c = WaveBackground::Init<CountingBackground>(50, 30);
   EXPECT_EQ(c->set_waves, 1);  // Init builds the wave through the descendant's SetWave
   for (uint8_t mode : {0, 3, 4, 200}) {
@@ -196,6 +200,11 @@ TEST_F(WaveDraw, OtherModesLeaveTheDestination) {
   EXPECT_EQ(c->after_draws, 4);
   c->Done();
 }
+
+INSTANTIATE_TEST_SUITE_P(RowMoves, WaveDraw, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return i.param ? "Wide" : "LibraryCopies";
+                         });
 
 TEST(WaveHeap, NoHeapForTheObjectEndsWithError203) {
   test::FreshMachine(sizeof(WaveBackground) - 1);
