@@ -258,56 +258,55 @@ INFO = {
 }
 
 # ------------------------------------------------------------------ form
-# Compact face for the form headers: x-height 6 pixels (one pixel bar, the
-# e's counter a full screen row), stems 3, the ascenders of t and h one
-# pixel; the e and n lift a light green nib from their left stems into the
-# header row.
+# Compact face for the form headers, readable at four rows: x-height 6
+# pixels with one-pixel bars and two-column stems, so that the e's counter
+# and the n's and h's openings are a full screen row; the e's aperture
+# opens to the right. The t and h rise one pixel above the x-height, and the
+# h's arch sits two pixels lower than the n's, so the two never look alike.
+# The e and n carry a spur on their squared upper left corners: the light
+# green tips of the header row (see form()).
 FORM = {
     "z": """
 ###########
-......####.
-....####...
-..####.....
-.####......
+.......###.
+.....###...
+...###.....
+.###.......
 ###########
 """,
     "e": """
-###
-###
-.#########.
-###.....###
-###.....###
+##########.
+##.......##
+##.......##
 ###########
-###........
-.##########
+##.........
+.#########.
 """,
     "n": """
-###
-###
 ##########.
-####....###
-###.....###
-###.....###
-###.....###
-###.....###
+##.......##
+##.......##
+##.......##
+##.......##
+##.......##
 """,
     "t": """
-..###....
-#########
-..###....
-..###....
-..###....
-..###..##
-...######
+.##......
+#######..
+.##......
+.##......
+.##......
+.##...##.
+..######.
 """,
     "h": """
-###........
-###........
-###.######.
-####....###
-###.....###
-###.....###
-###.....###
+##.........
+##.........
+##.........
+##########.
+##.......##
+##.......##
+##.......##
 """,
 }
 
@@ -528,26 +527,29 @@ def info():
 
 
 def form():
-    # 80 x 10 over rows 1-5 of both forms; the pixel rows of row 1 hold only
-    # the nibs of the e and n. Metal: white top edges, light grey, dark grey
-    # on the right edges and the lower half, standing on a magenta rule
-    # that runs under the whole word; a dark grey shadow.
+    # 80 x 10 over rows 1-5 of both forms. Metal lit from the upper left:
+    # white top edges, light grey, dark grey on the lower right edges and the
+    # ends of the bars, a magenta shadow one column right and one pixel
+    # down, joined to the letters (it stays out of their counters). The
+    # light green spurs of the e and n rise from pixel row 1, where the
+    # header row's lower half blocks are their tops.
     lg = Logo(80, 10)
-    lg.place(FORM, "zenth", [5, 18, 31, 45, 57], baseline=8, xheight=6)
+    lg.place(FORM, "zenth", [5, 18, 31, 44, 54], baseline=8, xheight=6)
+    for x0 in (18, 31):
+        for x in range(x0, x0 + 3):
+            for y in (1, 2):
+                lg.letter[(x, y)] = 1 if x0 == 18 else 2
 
     def fill(x, y, e, n):
         if y <= 2 and n in (1, 2):
             return "G"
-        if y <= 3:
+        if e["top"] and y <= 6:
             return "W"
+        if e["right"] and y >= 4:
+            return "K"
         return "w"
-    lg.paint(fill, lambda x, y: "K" if y <= 8 else None, inner=False)
-    lg.settle({"W": "w", "K": "K", "G": "w"})
-    rule = "m.m.mm" + "m" * 64 + "mm.m..m"
-    for x, c in enumerate(rule):
-        if c != "." and (x, 9) not in lg.px:
-            lg.px[(x, 9)] = c
-            lg.kind[(x, 9)] = "extra"
+    lg.paint(fill, lambda x, y: "m", inner=False)
+    lg.settle({"W": "w", "K": "w", "G": "w"})
     return lg.rows(), lg.shades(lambda *a: None)
 
 
