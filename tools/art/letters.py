@@ -450,11 +450,14 @@ def title():
         return "M"
     lg.paint(fill, lambda x, y: "b")
     lg.settle({"M": "b", "G": "g", "w": "w"})
-    base = shadow_shade("b")
 
     def rule(x, row, t, b, kinds):
-        # the shadow's lowest cells, under the baseline, soften to a shade
-        return base(x, row, t, b, kinds) if row == 7 else None
+        # the green of the upper part steps into the blue horizon through a
+        # half shade; the shadow stays solid, one pixel under the baseline as
+        # it is one column beside the right edges
+        if row == 4 and kinds[0] == "letter" and (t, b) == ("g", "b"):
+            return "2"
+        return None
     return lg.rows(), lg.shades(rule)
 
 
