@@ -2,6 +2,8 @@
 // PNG files for the README: zenth_shots OUT_DIR (run in the pack folder, it
 // also renders the logo file zenth.v through its palette).
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -49,7 +51,8 @@ bool Shot(const char* name, const std::string& keys, const std::function<void()>
 // zenth.v: 768 bytes of 6-bit palette, then 64000 pixels.
 bool LogoShot() {
   std::ifstream in("zenth.v", std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (bytes.size() < 768 + 64000) return true;  // not in a pack folder: nothing to show
   pc::Dac dac;
   dac.Load(bytes.data());
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zenth_shots OUT_DIR\n");
     return 2;
   }
-  g_out = argv[1];
+  g_out = std::filesystem::absolute(argv[1]).string();
   bool ok = true;
   ok &= Shot("title", "", [] {
     zenth::TitleScreen();
@@ -77,7 +80,18 @@ int main(int argc, char** argv) {
     zenth::InfoScreen();
     zenth::PausePrompt();
   });
-  ok &= Shot("artist", "zero cool\rdade\r", [] { zenth::RunArtistForm(); });
+  {
+    // The form opens ARTIST.APP: in a directory of its own, so that neither
+    // the pack folder nor the output keeps the record the shot breaks off.
+    char scratch[] = "/tmp/zenth-shots-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) return 1;
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(scratch);
+    ok &= Shot("artist", "zero cool\rdade\r", [] { zenth::RunArtistForm(); });
+    std::filesystem::current_path(home);
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+  }
   ok &= Shot("exit", "", [] { zenth::ExitScreen(); });
   ok &= LogoShot();
   return ok ? 0 : 1;
