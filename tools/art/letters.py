@@ -345,6 +345,7 @@ class Logo:
         n = self.letter[(x, y)]
         return {
             "outer_left": not any(self.letter.get((u, y)) == n for u in range(x)),
+            "outer_right": not any(self.letter.get((u, y)) == n for u in range(x + 1, self.w)),
             "top": not self.inside(x, y - 1),
             "bottom": not self.inside(x, y + 1),
             "left": not self.inside(x - 1, y),
@@ -371,6 +372,13 @@ class Logo:
                 if c:
                     self.px[s] = c
                     self.kind[s] = "shadow"
+        # A gap of one pixel in a shadow's column, where it passes a step in
+        # the letter, would read as a hole: it is closed.
+        for (x, y), k in list(self.kind.items()):
+            gap = (x, y + 1)
+            if (k == "shadow" and gap not in self.px and self.kind.get((x, y + 2)) == "shadow"
+                    and self.px[(x, y)] == self.px[(x, y + 2)]):
+                self.px[gap], self.kind[gap] = self.px[(x, y)], "shadow"
         # A shadow pixel with no other shadow beside it would read as a
         # stray speck: it goes.
         for (x, y), k in list(self.kind.items()):
@@ -531,11 +539,11 @@ def info():
 
 def form():
     # 80 x 10 over rows 1-5 of both forms. Metal lit from the upper left:
-    # white top edges, light grey, dark grey on the lower right edges and the
-    # ends of the bars, a magenta shadow one column right and one pixel
-    # down, joined to the letters (it stays out of their counters). The
-    # light green spurs of the e and n rise from pixel row 1, where the
-    # header row's lower half blocks are their tops.
+    # white top edges, light grey, dark grey down the outer right edges, a
+    # magenta shadow one column right and one pixel down, joined to the
+    # letters (it stays out of their counters). The light green spurs of the
+    # e and n rise from pixel row 1, where the header row's lower half blocks
+    # are their tops.
     lg = Logo(80, 10)
     lg.place(FORM, "zenth", [5, 18, 31, 44, 54], baseline=8, xheight=6)
     for x0 in (18, 31):
@@ -548,7 +556,7 @@ def form():
             return "G"
         if e["top"] and y <= 6:
             return "W"
-        if e["right"] and y >= 4:
+        if e["outer_right"] and y >= 4:
             return "K"
         return "w"
     lg.paint(fill, lambda x, y: "m", inner=False)
