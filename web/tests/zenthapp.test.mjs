@@ -12,7 +12,9 @@ import { WEB_DIR, differingBands, exitOf, open, picture, pressTyping, reference,
 const ENTER = 'k:0d:1c', SPACE = 'k:20:39';
 const ANSWERS = ['zero cool', 'Dade', 'cult', '', '555', 'NY', '5550147', '18', '3', '4', 'neon', '0147', '', 'ans',
   'yes', '2', 'no'];
-const FREE_TEXT = 'caf\u00e9';  // typed with a layout's own key: CP437 0x82 in the record
+// The first é typed with a layout's own key, the second as Alt with 1 3 0 on
+// the keypad: CP437 0x82 in the record, both.
+const FREE_TEXT = 'caf\u00e9\u00e9';
 const NATIVE_KEYS = [SPACE, ENTER, ...ANSWERS.flatMap((a) => [`t:${a}`, ENTER]), `t:${FREE_TEXT}`, ENTER,
   ...Array(9).fill(ENTER), SPACE];
 
@@ -48,6 +50,9 @@ test('title, pause prompt and menu as the native program draws them; the artist 
   }
   for (const ch of FREE_TEXT.slice(0, 3)) await page.keyboard.type(ch);
   await pressTyping(page, 'Digit2', '\u00e9');
+  await page.keyboard.down('Alt');
+  for (const d of ['Numpad1', 'Numpad3', 'Numpad0']) await page.keyboard.press(d);
+  await page.keyboard.up('Alt');
   for (let i = 0; i < 10; ++i) await page.keyboard.press('Enter');
   await page.keyboard.press('Space');
 

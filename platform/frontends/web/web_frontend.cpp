@@ -121,6 +121,8 @@ class WebFrontend : public Frontend {
   std::vector<uint32_t> frame_;
   // Keys whose make code went out and whose break has not.
   std::bitset<kPcKeyCount> held_;
+  // The decimal number typed on the keypad with Alt held; -1: none.
+  int alt_number_ = -1;
 };
 
 void WebFrontend::Present() {
@@ -217,6 +219,7 @@ void WebFrontend::Handle(const Event& e) {
           held_[k] = false;
           SendScanBytes(static_cast<PcKey>(k), false, false);
         }
+      alt_number_ = -1;
       break;
     default: break;
   }
@@ -255,10 +258,23 @@ void WebFrontend::KeyDown(const Event& e) {
   mods.alt = (e.mods & kAlt) && !(e.mods & kAltGraph);
   mods.caps = e.mods & kCaps;
   mods.num = e.mods & kNum;
+  // Alt with keypad digits types the character of that decimal number when
+  // Alt is let go, as the BIOS does.
+  const BiosCode shifted = CodeAt(e.key, KeyColumn::kShift);
+  const int digit = static_cast<int>(shifted & 0xFF) - '0';
+  if (mods.alt && !mods.ctrl && Info(e.key).lock == KeyLock::kNum && digit >= 0 && digit <= 9) {
+    alt_number_ = ((alt_number_ < 0 ? 0 : alt_number_) * 10 + digit) % 256;
+    return;
+  }
   if (auto bios = BiosKeyFor(e.key, mods)) PushKey(*bios);
 }
 
 void WebFrontend::KeyUp(const Event& e) {
+  if ((e.key == PcKey::kLeftAlt || e.key == PcKey::kRightAlt) && alt_number_ >= 0) {
+    if (alt_number_ != 0 && !M().raw_keyboard)
+      PushKey(BiosKey{static_cast<uint8_t>(alt_number_), 0});
+    alt_number_ = -1;
+  }
   const size_t k = static_cast<size_t>(e.key);
   // Only a key whose make went out gets a break (once).
   if (e.key == PcKey::kNone || !held_[k]) return;
