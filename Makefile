@@ -6,7 +6,7 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
-            xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm \
+            xvfb xdotool imagemagick netpbm clang clang-format libclang-rt-14-dev llvm \
             xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client
 # The page: Emscripten builds it, Chromium runs its tests. Node.js and npm
 # come as Debian packages where the machine has no npm of its own.

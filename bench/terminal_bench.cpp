@@ -25,7 +25,6 @@
 #include "platform/frontends/terminal/terminal_frontend.h"
 #include "platform/machine.h"
 #include "platform/text_screen.h"
-
 #include "zenthapp/screens/screens.h"
 
 namespace {

@@ -25,15 +25,17 @@ inline const int kReportFd = dup(2);
 // A broken invariant: reported, then abort() so libFuzzer saves the input.
 [[noreturn]] inline void Fail(const char* what, const char* file, int line) {
   char text[512];
-  int n = std::snprintf(text, sizeof text, "fuzz invariant broken at %s:%d: %s\n", file, line, what);
+  int n =
+      std::snprintf(text, sizeof text, "fuzz invariant broken at %s:%d: %s\n", file, line, what);
   if (n > 0) {
-    ssize_t ignored = write(kReportFd, text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1));
+    ssize_t ignored =
+        write(kReportFd, text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1));
     (void)ignored;
   }
   std::abort();
 }
-#define FUZZ_CHECK(cond) \
-  do {                   \
+#define FUZZ_CHECK(cond)                                  \
+  do {                                                    \
     if (!(cond)) ::fuzz::Fail(#cond, __FILE__, __LINE__); \
   } while (0)
 

@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < answer.size(); ++i) {
       long at = end - static_cast<long>(answer.size()) + static_cast<long>(i);
       if (at < 0) continue;  // scrolled off the top
-      const pc::Cell& cell = t.At(static_cast<int>(at / pc::kTextCols) + 1, static_cast<int>(at % pc::kTextCols) + 1);
+      const pc::Cell& cell =
+          t.At(static_cast<int>(at / pc::kTextCols) + 1, static_cast<int>(at % pc::kTextCols) + 1);
       FUZZ_CHECK(cell.ch == static_cast<uint8_t>(answer[i]));
       FUZZ_CHECK(cell.attr == zenth::CurrentAttr());
     }

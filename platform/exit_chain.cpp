@@ -24,7 +24,8 @@ void Halt(int code) {
 
 void RunError(int code, uint16_t segment, uint16_t offset) {
   char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code & 0xFFFF, segment, offset);
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code & 0xFFFF, segment,
+                offset);
   std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
   Machine& m = M();

@@ -12,7 +12,9 @@ constexpr int kTextRows = 25;
 constexpr int kTextCols = 80;
 constexpr uint8_t kNormalAttr = 0x07;  // light grey on black
 
-constexpr uint8_t MakeAttr(int fg, int bg) { return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4)); }
+constexpr uint8_t MakeAttr(int fg, int bg) {
+  return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4));
+}
 constexpr int AttrFg(uint8_t attr) { return attr & 15; }
 constexpr int AttrBg(uint8_t attr) { return (attr >> 4) & 7; }
 

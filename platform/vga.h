@@ -18,7 +18,9 @@ constexpr uint8_t kModeGfx = 0x13;
 extern const uint8_t kTextPaletteRgb[16][3];
 
 // 6-bit DAC component to 8-bit: (v << 2) | (v >> 4), exact at 0 and 63.
-constexpr uint8_t Dac6To8(uint8_t v) { return static_cast<uint8_t>(((v & 63) << 2) | ((v & 63) >> 4)); }
+constexpr uint8_t Dac6To8(uint8_t v) {
+  return static_cast<uint8_t>(((v & 63) << 2) | ((v & 63) >> 4));
+}
 
 // The colour table: a write index (port 3C8h) and a read index (3C7h), each
 // moving on to the next entry after every third data byte on port 3C9h.

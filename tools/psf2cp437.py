@@ -79,6 +79,7 @@ def main():
     print("// (Debian console-setup-linux, public domain). Do not edit.")
     print('#include "platform/vga_font.h"')
     print("namespace pc {")
+    print("// clang-format off")
     print(f"const uint8_t {symbol}[256][{want_height}] = {{")
     missing = []
     for code in range(256):
@@ -92,6 +93,7 @@ def main():
                 g = blank
         print("    {" + ", ".join(f"0x{b:02X}" for b in g) + f"}},  // 0x{code:02X}")
     print("};")
+    print("// clang-format on")
     print("}  // namespace pc")
     if missing:
         sys.stderr.write("missing glyphs: " + " ".join(f"{m:02X}" for m in missing) + "\n")

@@ -28,7 +28,8 @@ uint8_t g_attr = pc::kNormalAttr;
 bool IsConsoleName(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return false;
   std::string dev;
-  for (char c : name.substr(0, 4)) dev += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : name.substr(0, 4))
+    dev += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return dev == "cons";
 }
 
@@ -37,14 +38,28 @@ bool KnownExtended(uint8_t scan) {
   using namespace pc::ext;
   const auto in = [scan](uint8_t first, uint8_t last) { return scan >= first && scan <= last; };
   if (in(kF1, kF10) || in(kShiftF1, kAltF10) || in(kF11, kAltF12)) return true;  // function keys
-  if (in(kAltQ, kAltP) || in(kAltA, kAltL) || in(kAltZ, kAltM)) return true;    // Alt+letter
-  if (in(kAlt1, kAltEquals)) return true;                                       // Alt+digit row
+  if (in(kAltQ, kAltP) || in(kAltA, kAltL) || in(kAltZ, kAltM)) return true;     // Alt+letter
+  if (in(kAlt1, kAltEquals)) return true;                                        // Alt+digit row
   switch (scan) {
-    case kHome: case kUp: case kPgUp: case kLeft: case kRight: case kEnd:
-    case kDown: case kPgDn: case kIns: case kDel:   // cursor and editing keys
-    case kCtrlLeft: case kCtrlRight: case kCtrlEnd: case kCtrlPgDn: case kCtrlHome: case kCtrlPgUp:
-    case kShiftTab: case kCtrl2: case kCtrlPrtSc:
-      return true;
+    case kHome:
+    case kUp:
+    case kPgUp:
+    case kLeft:
+    case kRight:
+    case kEnd:
+    case kDown:
+    case kPgDn:
+    case kIns:
+    case kDel:  // cursor and editing keys
+    case kCtrlLeft:
+    case kCtrlRight:
+    case kCtrlEnd:
+    case kCtrlPgDn:
+    case kCtrlHome:
+    case kCtrlPgUp:
+    case kShiftTab:
+    case kCtrl2:
+    case kCtrlPrtSc: return true;
     default: return false;
   }
 }
@@ -62,7 +77,9 @@ void OpenConsole(int channel, std::string_view device) {
   if (IsConsoleName(device)) g_channels[channel & 255] = std::make_unique<ConsoleDevice>();
 }
 
-void AttachChannel(int channel, std::unique_ptr<Channel> ch) { g_channels[channel & 255] = std::move(ch); }
+void AttachChannel(int channel, std::unique_ptr<Channel> ch) {
+  g_channels[channel & 255] = std::move(ch);
+}
 
 Channel* FindChannel(int channel) { return g_channels[channel & 255].get(); }
 

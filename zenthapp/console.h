@@ -42,8 +42,8 @@ void CloseAllChannels(bool aborted);
 void PrintScript(int channel, ScreenScript script, int empty_lines);
 
 // The program's own output.
-void ClearScreen();                          // rows 1-24 in the current background
-void SetColor(int fg, int bg = -1);          // bg -1 keeps the background
+void ClearScreen();                              // rows 1-24 in the current background
+void SetColor(int fg, int bg = -1);              // bg -1 keeps the background
 void Locate(int row, int col, int cursor = -1);  // cursor 0 hide, 1 show, -1 keep
 void PrintText(std::string_view text, bool line_end);
 uint8_t CurrentAttr();

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/bios_keys.h"
-
 #include "zenthapp/console.h"
 #include "zenthapp/screens/screens.h"
 

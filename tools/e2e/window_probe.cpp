@@ -36,7 +36,8 @@ void Graphics() {
   }
   uint8_t* vram = pc::VideoMemory();
   for (int y = 0; y < pc::kGfxHeight; ++y)
-    for (int x = 0; x < pc::kGfxWidth; ++x) vram[y * pc::kGfxWidth + x] = static_cast<uint8_t>((x + y) & 255);
+    for (int x = 0; x < pc::kGfxWidth; ++x)
+      vram[y * pc::kGfxWidth + x] = static_cast<uint8_t>((x + y) & 255);
   pc::M().gfx_transcript.clear();
   bool esc = false;
   pc::M().raw_keyboard = [&](uint8_t b) {

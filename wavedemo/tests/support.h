@@ -46,7 +46,8 @@ class ScratchDir {
 
 inline void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& name) {
@@ -63,7 +64,8 @@ inline void FreshMachine(size_t heap = pc::kDefaultHeapBytes) {
 }
 
 // Runs body on a headless front end prepared by setup; returns the exit code.
-inline int RunHeadless(const std::function<void(pc::HeadlessFrontend&)>& setup, const std::function<void()>& body) {
+inline int RunHeadless(const std::function<void(pc::HeadlessFrontend&)>& setup,
+                       const std::function<void()>& body) {
   auto fe = std::make_unique<pc::HeadlessFrontend>();
   setup(*fe);
   return pc::RunProgram(std::move(fe), body);

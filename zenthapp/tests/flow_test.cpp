@@ -17,10 +17,13 @@ TEST_F(Screens, TitleRow14AndCursorBelow) {
             "   z e n t h  :  a p p l i c a t i o n  :  g e n e r a t o r  :  v e r 1 . 0    ");
   struct Span {
     int from, to, fg;
-  } spans[] = {{4, 12, 10}, {15, 15, 5}, {18, 38, 13}, {41, 41, 5}, {44, 60, 13}, {63, 63, 5}, {66, 76, 5}};
+  } spans[] = {{4, 12, 10},  {15, 15, 5}, {18, 38, 13}, {41, 41, 5},
+               {44, 60, 13}, {63, 63, 5}, {66, 76, 5}};
   for (const Span& s : spans)
     for (int c = s.from; c <= s.to; ++c)
-      if (pc::M().text.At(14, c).ch != ' ') { EXPECT_EQ(pc::AttrFg(Attr(14, c)), s.fg) << c; }
+      if (pc::M().text.At(14, c).ch != ' ') {
+        EXPECT_EQ(pc::AttrFg(Attr(14, c)), s.fg) << c;
+      }
   EXPECT_EQ(pc::M().text.cursor.row, 16);
   EXPECT_EQ(pc::M().text.cursor.col, 1);
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(Row(r), std::string(80, ' ')) << r;
@@ -58,15 +61,18 @@ TEST_F(Screens, SecondTypedKeyStaysForTheMenu) {
 
 TEST_F(Screens, InfoScreenTextsWithTheSettings) {
   InfoScreen();
-  EXPECT_EQ(Row(9), "after you complete the application zip it up with at LEAST three samples of your");
+  EXPECT_EQ(Row(9),
+            "after you complete the application zip it up with at LEAST three samples of your");
   std::string row10 = "work and upload them to " + std::string(screens::kBoardName) + " at " +
                       std::string(screens::kBoardNumber) + ".  You will be contacted within";
   EXPECT_EQ(Row(10).substr(0, row10.size()), row10);
-  std::string row11 = "a week or two with a reply either on IRC, " + std::string(screens::kBoardName) +
-                      ", or through a courier.";
+  std::string row11 = "a week or two with a reply either on IRC, " +
+                      std::string(screens::kBoardName) + ", or through a courier.";
   EXPECT_EQ(Row(11).substr(0, row11.size()), row11);
-  EXPECT_EQ(Row(13), "the application will be saved in the same directory as ZENTHAPP.EXE under either");
-  EXPECT_EQ(Row(14).substr(0, 62), "COURIER.APP or ARTIST.APP depending on what your applying for.");
+  EXPECT_EQ(Row(13),
+            "the application will be saved in the same directory as ZENTHAPP.EXE under either");
+  EXPECT_EQ(Row(14).substr(0, 62),
+            "COURIER.APP or ARTIST.APP depending on what your applying for.");
   EXPECT_EQ(Row(16).substr(0, 49), "save the zip name as (your abbreviation)-APP.ZIP.");
   EXPECT_EQ(Text(18, 50, 1), "-");
   EXPECT_EQ(Attr(9, 1), 0x07);
@@ -108,7 +114,8 @@ TEST_F(Screens, ManyRoundsThroughInfoThenQuit) {
   }
   Key(0, 72);  // up from entry 1 is quit
   Key(13, 0x1C);
-  int code = pc::RunProgram(std::make_unique<pc::HeadlessFrontend>(std::move(fe_)), [] { RunFlow(); });
+  int code =
+      pc::RunProgram(std::make_unique<pc::HeadlessFrontend>(std::move(fe_)), [] { RunFlow(); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Text(4, 1, 28), "kid tested, mother approved!");
 }

@@ -226,17 +226,17 @@ TEST_F(RecordFile, StaleTemporaryFilesOfTheRecordAreRemoved) {
   const std::set<std::string> stale = {".ARTIST.APP.a1B2c3", ".ARTIST.APP.XXXXXX",
                                        ".ARTIST.APP.000000"};
   const std::set<std::string> others = {
-      ".ARTIST.APP.a1B2c",   // five letters
-      ".ARTIST.APP.a1B2c3d", // seven
-      ".ARTIST.APP.a1-2c3",  // not a letter or digit
-      "ARTIST.APP.a1B2c3",   // no leading dot
-      ".ARTIST.APPXa1B2c3",  // no dot before the letters
-      ".COURIER.APP.a1B2c3", // the other form's record
-      ".artist.app.a1B2c3",  // another name
+      ".ARTIST.APP.a1B2c",    // five letters
+      ".ARTIST.APP.a1B2c3d",  // seven
+      ".ARTIST.APP.a1-2c3",   // not a letter or digit
+      "ARTIST.APP.a1B2c3",    // no leading dot
+      ".ARTIST.APPXa1B2c3",   // no dot before the letters
+      ".COURIER.APP.a1B2c3",  // the other form's record
+      ".artist.app.a1B2c3",   // another name
   };
   for (const auto& n : stale) Put(n, "\"half");
   for (const auto& n : others) Put(n, "keep");
-  ASSERT_EQ(mkdir(".ARTIST.APP.dir123", 0755), 0);  // not a file: stays
+  ASSERT_EQ(mkdir(".ARTIST.APP.dir123", 0755), 0);           // not a file: stays
   ASSERT_EQ(symlink("elsewhere", ".ARTIST.APP.lnk123"), 0);  // a link: stays
 
   EXPECT_EQ(Store("ARTIST.APP", Answers(27, "new")), 0);

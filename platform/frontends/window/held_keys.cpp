@@ -21,6 +21,8 @@ std::vector<SDL_Scancode> HeldKeys::ReleaseAll() {
   return all;
 }
 
-bool HeldKeys::Held(SDL_Scancode code) const { return std::find(order_.begin(), order_.end(), code) != order_.end(); }
+bool HeldKeys::Held(SDL_Scancode code) const {
+  return std::find(order_.begin(), order_.end(), code) != order_.end();
+}
 
 }  // namespace pc

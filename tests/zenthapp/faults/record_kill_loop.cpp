@@ -123,10 +123,10 @@ const char* SignalName(int sig) {
 struct Case {
   int index = 0;
   int sig = SIGTERM;
-  bool near_commit = false;  // else anywhere in the run
-  bool remove_first = false; // the run starts without a record file
-  int delay_us = 0;          // after the last Enter, or after the start
-  bool closing = false;      // no kill before the commit: checks the clean-up
+  bool near_commit = false;   // else anywhere in the run
+  bool remove_first = false;  // the run starts without a record file
+  int delay_us = 0;           // after the last Enter, or after the start
+  bool closing = false;       // no kill before the commit: checks the clean-up
 };
 
 std::vector<Case> MakeCases(uint64_t seed, int count) {
@@ -149,11 +149,11 @@ std::vector<Case> MakeCases(uint64_t seed, int count) {
 struct Tally {
   std::map<std::string, int> outcomes;  // "SIGKILL near the commit: old" ...
   std::map<std::string, int> starts;    // what the file held before the run
-  int during_commit = 0;  // kills sent while a temporary file was there
+  int during_commit = 0;                // kills sent while a temporary file was there
   int old_kept = 0, new_written = 0;
-  int temps_left = 0;     // SIGKILLs caught between the temporary file and the rename
-  int temps_removed = 0;  // ... whose temporary file the next complete run removed
-  int default_deaths = 0; // a signal before the handlers were installed
+  int temps_left = 0;      // SIGKILLs caught between the temporary file and the rename
+  int temps_removed = 0;   // ... whose temporary file the next complete run removed
+  int default_deaths = 0;  // a signal before the handlers were installed
   std::vector<std::string> failures;
   double busy_ms = 0;
   int runs = 0;
@@ -199,7 +199,8 @@ class Slot {
           step_ = case_.near_commit || case_.closing ? Step::kWaitReady : Step::kArmed;
         } else if (step_ == Step::kWaitReady && LastLineReady()) {
           session_->Send("\r");
-          kill_at_ = Clock::now() + std::chrono::microseconds(case_.closing ? 400000 : case_.delay_us);
+          kill_at_ =
+              Clock::now() + std::chrono::microseconds(case_.closing ? 400000 : case_.delay_us);
           step_ = Step::kArmed;
         }
         return;
@@ -343,7 +344,8 @@ class Slot {
     for (const auto& t : temps)
       if (case_.sig != SIGKILL && !temps_before_.count(t))
         return Fail("a temporary file " + t + " after " + SignalName(case_.sig));
-    if (!temps.empty() && is_new) return Fail("a temporary file " + temps.front() + " beside the new record");
+    if (!temps.empty() && is_new)
+      return Fail("a temporary file " + temps.front() + " beside the new record");
     if (temps_pending_ && temps.empty()) {
       ++tally_->temps_removed;
       temps_pending_ = false;
@@ -396,7 +398,8 @@ TEST(RecordKillLoop, EveryKillLeavesAWholeRecord) {
     std::vector<std::unique_ptr<Slot>> slots;
     for (int j = 0; j < g_options.jobs; ++j) {
       std::vector<Case> share;
-      for (size_t i = static_cast<size_t>(j); i < cases.size(); i += static_cast<size_t>(g_options.jobs))
+      for (size_t i = static_cast<size_t>(j); i < cases.size();
+           i += static_cast<size_t>(g_options.jobs))
         share.push_back(cases[i]);
       slots.push_back(std::make_unique<Slot>(root / ("slot" + std::to_string(j)), share, &tally));
     }
@@ -423,8 +426,9 @@ TEST(RecordKillLoop, EveryKillLeavesAWholeRecord) {
   std::printf("record file before the run:");
   for (const auto& [what, n] : tally.starts) std::printf(" %s %d", what.c_str(), n);
   std::printf("\nkills sent while the record was being replaced: %d\n", tally.during_commit);
-  std::printf("SIGKILL between temporary file and rename: %d; its file removed by the next run: %d\n",
-              tally.temps_left, tally.temps_removed);
+  std::printf(
+      "SIGKILL between temporary file and rename: %d; its file removed by the next run: %d\n",
+      tally.temps_left, tally.temps_removed);
   std::printf("ended by the signal's default action (before the handlers): %d\n",
               tally.default_deaths);
   for (const auto& f : tally.failures) ADD_FAILURE() << f;

@@ -16,7 +16,8 @@ namespace {
 bool IsRecordTemp(const char* path) {
   const char* base = std::strrchr(path, '/');
   base = base ? base + 1 : path;
-  return std::strncmp(base, ".ARTIST.APP.", 12) == 0 || std::strncmp(base, ".COURIER.APP.", 13) == 0;
+  return std::strncmp(base, ".ARTIST.APP.", 12) == 0 ||
+         std::strncmp(base, ".COURIER.APP.", 13) == 0;
 }
 
 void Stall() {

@@ -50,7 +50,9 @@ void PrintTo(Screen s, std::ostream* os) { *os << ScreenName(s); }
 
 using zenth::testing::Slurp;
 
-std::string Line(const std::vector<std::string>& fields) { return zenth::testing::RecordLine(fields); }
+std::string Line(const std::vector<std::string>& fields) {
+  return zenth::testing::RecordLine(fields);
+}
 
 // What the process is doing: the number of the system call it is in (1 is
 // write on x86-64), -1 when running or unknown.
@@ -172,8 +174,9 @@ std::string PrintSnapshotDiff(const Snapshot& want, const Snapshot& got) {
       break;
     }
   if (want.cursor_row != got.cursor_row || want.cursor_col != got.cursor_col)
-    out += "cursor want " + std::to_string(want.cursor_row) + "," + std::to_string(want.cursor_col) +
-           " got " + std::to_string(got.cursor_row) + "," + std::to_string(got.cursor_col) + "\n";
+    out += "cursor want " + std::to_string(want.cursor_row) + "," +
+           std::to_string(want.cursor_col) + " got " + std::to_string(got.cursor_row) + "," +
+           std::to_string(got.cursor_col) + "\n";
   if (want.cursor_visible != got.cursor_visible) out += "cursor visibility differs\n";
   return out;
 }
@@ -208,14 +211,17 @@ class TerminalFaults : public ::testing::Test {
     }
     if (target == Screen::kExit) return;  // the quit key is the test's to send
     app->Type("\r");
-    ASSERT_TRUE(app->Wait([&] { return S().RowText(1).find("artist application generator") != std::string::npos && app->CursorAt(6, 9); }))
-        << S().RowText(1);
+    ASSERT_TRUE(app->Wait([&] {
+      return S().RowText(1).find("artist application generator") != std::string::npos &&
+             app->CursorAt(6, 9);
+    })) << S().RowText(1);
     app->Type("abc");
     ASSERT_TRUE(app->Wait([&] { return app->CursorAt(6, 12); }));
     if (target == Screen::kQuestions) return;
     app->Type(std::string(17, '\r'));
-    ASSERT_TRUE(app->Wait([&] { return S().RowText(6).rfind("now", 0) == 0 && app->CursorAt(10, 2); }))
-        << S().RowText(6);
+    ASSERT_TRUE(app->Wait([&] {
+      return S().RowText(6).rfind("now", 0) == 0 && app->CursorAt(10, 2);
+    })) << S().RowText(6);
     app->Type("xyz");
     ASSERT_TRUE(app->Wait([&] { return app->CursorAt(10, 5); }));
   }
@@ -266,8 +272,10 @@ class Resized : public TerminalFaults, public ::testing::WithParamInterface<Scre
       S().Resize(size.rows, size.cols);
       if (seq.burst) continue;
       if (size.rows < 25 || size.cols < 80) {
-        EXPECT_TRUE(app->Wait([&] { return app->Find("needs a terminal of at least 80 x 25", size.rows) > 0; }))
-            << seq.name << ": no notice at " << size.cols << " x " << size.rows;
+        EXPECT_TRUE(app->Wait([&] {
+          return app->Find("needs a terminal of at least 80 x 25", size.rows) > 0;
+        })) << seq.name
+            << ": no notice at " << size.cols << " x " << size.rows;
       } else {
         S().Pump(50);
       }
@@ -335,14 +343,16 @@ TEST_P(Resized, ScreenComesBackAndKeysWork) {
     case Screen::kQuestions:
       app->Type("def\r");
       S().Resize(25, 80);
-      EXPECT_TRUE(app->Wait([&] { return S().RowText(6).rfind("handle :abcdef..", 0) == 0 && app->CursorAt(7, 13); }))
-          << S().RowText(6);
+      EXPECT_TRUE(app->Wait([&] {
+        return S().RowText(6).rfind("handle :abcdef..", 0) == 0 && app->CursorAt(7, 13);
+      })) << S().RowText(6);
       break;
     default:  // the free-text page
       app->Type("uvw\r");
       S().Resize(25, 80);
-      EXPECT_TRUE(app->Wait([&] { return S().RowText(10).rfind("[xyzuvw..", 0) == 0 && app->CursorAt(11, 2); }))
-          << S().RowText(10);
+      EXPECT_TRUE(app->Wait([&] {
+        return S().RowText(10).rfind("[xyzuvw..", 0) == 0 && app->CursorAt(11, 2);
+      })) << S().RowText(10);
       break;
   }
 }
@@ -372,9 +382,7 @@ class HungUp : public TerminalFaults,
 TEST_P(HungUp, EndsAndKeepsTheRecord) {
   const auto [screen, how] = GetParam();
   const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
-  {
-    std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier;
-  }
+  { std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier; }
   GoTo(screen);
   if (screen == Screen::kExit) app->Type("4\r");
   auto start = std::chrono::steady_clock::now();
@@ -400,9 +408,7 @@ class EndedWhileTooSmall : public TerminalFaults, public ::testing::WithParamInt
 
 TEST_P(EndedWhileTooSmall, EndsAndKeepsTheRecord) {
   const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
-  {
-    std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier;
-  }
+  { std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier; }
   GoTo(Screen::kQuestions);
   S().Resize(20, 60);
   ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal", 20) > 0; }));
@@ -440,9 +446,7 @@ class HungUpWhileWriting : public TerminalFaults, public ::testing::WithParamInt
 
 TEST_P(HungUpWhileWriting, EndsAtOnce) {
   const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
-  {
-    std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier;
-  }
+  { std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier; }
   GoTo(Screen::kQuestions);
   if (!FillTheTerminal(S())) GTEST_SKIP() << "cannot see the program wait in a write here";
   if (GetParam() == 0)
@@ -492,9 +496,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, HungUpWhileWriting, ::testing::Values(SIGTERM, SI
 // same way.
 TEST_F(TerminalFaults, ClosedWithoutHangupSignal) {
   const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
-  {
-    std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier;
-  }
+  { std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier; }
   detached = true;
   GoTo(Screen::kQuestions);
   S().CloseTerminal();
@@ -518,7 +520,6 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, HungUp, ::testing::ValuesIn(AllHangups()),
 
 // ---------------------------------------------------------------------------
 // A terminal that reads slowly.
-
 
 // The terminal takes nothing for three seconds while the title and the
 // pause prompt are drawn, keys are typed and the window is resized again

@@ -4,8 +4,8 @@
 // (SDL_VIDEODRIVER=x11 under Xvfb measures a real window).
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -83,7 +83,8 @@ BENCHMARK(BM_PresentUnchangedGfx)->Unit(benchmark::kMicrosecond);
 void BM_PresentTextChange(benchmark::State& state) {
   auto fe = OpenWindow();
   for (int r = 1; r <= kTextRows; ++r)
-    for (int c = 1; c <= kTextCols; ++c) M().text.Put(r, c, static_cast<uint8_t>(r * 80 + c), static_cast<uint8_t>(c));
+    for (int c = 1; c <= kTextCols; ++c)
+      M().text.Put(r, c, static_cast<uint8_t>(r * 80 + c), static_cast<uint8_t>(c));
   int n = 0;
   const double cpu0 = ProcessCpuUs();
   for (auto _ : state) {

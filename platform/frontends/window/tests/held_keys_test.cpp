@@ -21,7 +21,8 @@ TEST(HeldKeys, EachPressIsOwedOneRelease) {
 
 TEST(HeldKeys, ReleaseAllGivesThePressOrderAndForgets) {
   HeldKeys held;
-  for (SDL_Scancode c : {SDL_SCANCODE_SPACE, SDL_SCANCODE_RIGHT, SDL_SCANCODE_SPACE, SDL_SCANCODE_KP_8})
+  for (SDL_Scancode c :
+       {SDL_SCANCODE_SPACE, SDL_SCANCODE_RIGHT, SDL_SCANCODE_SPACE, SDL_SCANCODE_KP_8})
     held.Press(c);
   EXPECT_TRUE(held.Release(SDL_SCANCODE_RIGHT));
   EXPECT_EQ(held.ReleaseAll(), (Codes{SDL_SCANCODE_SPACE, SDL_SCANCODE_KP_8}));
