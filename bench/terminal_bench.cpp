@@ -229,17 +229,25 @@ void StopChild(pid_t pid, int master) {
   waitpid(pid, nullptr, 0);
 }
 
+// A child on a new 80 x 25 pseudo-terminal of type xterm-256color; the
+// parent's end is non-blocking. Returns what forkpty does.
+pid_t ForkOnPty(int* master) {
+  winsize ws{};
+  ws.ws_row = pc::kTextRows;
+  ws.ws_col = pc::kTextCols;
+  pid_t pid = forkpty(master, nullptr, nullptr, &ws);
+  if (pid == 0) setenv("TERM", "xterm-256color", 1);
+  if (pid > 0) fcntl(*master, F_SETFL, fcntl(*master, F_GETFL) | O_NONBLOCK);
+  return pid;
+}
+
 // A program that only waits in WaitKey on the terminal front end.
 void BM_IdleCpuWaitKey(benchmark::State& state) {
   double percent = -1;
   for (auto _ : state) {
-    winsize ws{};
-    ws.ws_row = pc::kTextRows;
-    ws.ws_col = pc::kTextCols;
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    pid_t pid = ForkOnPty(&master);
     if (pid == 0) {
-      setenv("TERM", "xterm-256color", 1);
       pc::ResetMachine();
       pc::M().on_quit = [](int) { pc::Halt(0); };
       int code = pc::RunProgram(pc::MakeTerminalFrontend(), [] {
@@ -248,7 +256,6 @@ void BM_IdleCpuWaitKey(benchmark::State& state) {
       });
       _exit(code);
     }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     percent = IdleCpuPercent(pid, master, std::chrono::milliseconds(500), std::chrono::seconds(10));
     StopChild(pid, master);
     close(master);
@@ -268,17 +275,12 @@ void BM_IdleCpuZenthappMenu(benchmark::State& state) {
   }
   double percent = -1;
   for (auto _ : state) {
-    winsize ws{};
-    ws.ws_row = pc::kTextRows;
-    ws.ws_col = pc::kTextCols;
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    pid_t pid = ForkOnPty(&master);
     if (pid == 0) {
-      setenv("TERM", "xterm-256color", 1);
       execl("./ZENTHAPP", "ZENTHAPP", static_cast<char*>(nullptr));
       _exit(127);
     }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     // A key typed during the title ends the first pause as soon as it has played.
     Drain(master, std::chrono::milliseconds(300));
     if (write(master, " ", 1) != 1) state.SkipWithError("cannot type");
