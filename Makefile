@@ -4,9 +4,14 @@ BUILD    ?= build
 SAN_BUILD ?= build-san
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
+# What the build needs (the programs and their unit tests); then what only
+# the tests and benchmarks run: a virtual X server, real terminals, an ssh
+# server the ssh test starts on a throwaway port, the sanitizer compiler.
+# `make run` installs the first list only.
 PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
-            xvfb xdotool imagemagick netpbm clang clang-format libclang-rt-14-dev llvm \
+            clang-format
+TEST_PACKAGES := xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm \
             xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client
 # The page: Emscripten builds it, Chromium runs its tests. Node.js and npm
 # come as Debian packages where the machine has no npm of its own.
@@ -25,7 +30,7 @@ SAN_OPTS := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 SAN_ENV  := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 $(SAN_OPTS)
 FUZZ_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 $(SAN_OPTS)
 
-.PHONY: all deps web-deps web web-serve web-npm configure build san-build run demo logo test test-plain test-san fuzz bench screenshots clean
+.PHONY: all deps test-deps web-deps web web-serve web-npm configure build san-build run demo logo test test-plain test-san fuzz bench screenshots clean
 
 all: build
 
@@ -55,6 +60,9 @@ deps:
 web-deps:
 	$(call install_missing,$(WEB_PACKAGES))
 
+test-deps:
+	$(call install_missing,$(TEST_PACKAGES))
+
 configure: deps
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_WEB_TESTS=ON >/dev/null
 
@@ -74,7 +82,7 @@ logo: build
 # AddressSanitizer, UndefinedBehaviorSanitizer and the short fuzz runs.
 test: test-plain test-san
 
-test-plain: build web web-npm
+test-plain: build test-deps web web-npm
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The page in $(WEB): index.html, the three programs as JavaScript and
@@ -94,7 +102,7 @@ web-npm: web-deps
 	@if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then \
 	  cd web && npm ci --no-audit --no-fund; fi
 
-san-build: deps
+san-build: deps test-deps
 	@cmake -S . -B $(SAN_BUILD) -DZENTH_TESTS=ON -DZENTH_SANITIZE=ON -DZENTH_FUZZ=ON \
 	  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
@@ -107,7 +115,7 @@ test-san: san-build
 fuzz: san-build
 	$(FUZZ_ENV) fuzz/run_fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS)
 
-bench: deps web web-npm
+bench: deps test-deps web web-npm
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; (cd $(BUILD)/pack && $(CURDIR)/$$b) || exit 1; done
@@ -115,7 +123,7 @@ bench: deps web web-npm
 	@echo "== web (headless Chromium)"; node web/tests/bench.mjs $(WEB) $(WEB_BUILD)
 
 # The README's pictures, drawn by the programs' own code and data.
-screenshots: build
+screenshots: build test-deps
 	@mkdir -p docs
 	cd $(BUILD)/pack && ../zenthapp/zenth_shots $(CURDIR)/docs
 	cd $(BUILD)/pack && convert quazmor.pcx -filter point -resize 640x480! -define png:exclude-chunks=date,time $(CURDIR)/docs/wavedemo.png
