@@ -27,7 +27,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "e2e"))
@@ -151,14 +150,7 @@ def rows_text(grid):
 
 
 def wait(what, predicate, timeout=STEP_S):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise harness.HarnessError(f"timed out waiting for {what}")
-        time.sleep(0.1)
+    return harness.poll_until(predicate, timeout, what, interval=0.1)
 
 
 def find_row(grid, text):

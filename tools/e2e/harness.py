@@ -69,6 +69,22 @@ import zlib
 __all__ = ["Display", "App", "OtherWindow", "Tty", "Result", "Image", "HarnessError", "read_png"]
 
 
+
+def poll_until(predicate, timeout, what, interval=0.05, on_timeout=None):
+    """Polls predicate() until it returns something true and returns that value;
+    past the timeout calls on_timeout(message), or raises HarnessError."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            message = f"timed out after {timeout} s waiting for {what}"
+            if on_timeout is not None:
+                on_timeout(message)
+            raise HarnessError(message)
+        time.sleep(interval)
+
 class HarnessError(RuntimeError):
     """A step of an end-to-end test did not happen in time or failed."""
 
@@ -360,14 +376,7 @@ class App:
 
     def wait_for(self, predicate, timeout=10.0, what="condition", interval=0.05):
         """Polls predicate() until it returns something true; returns that value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = predicate()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                self._fail(f"timed out after {timeout} s waiting for {what}")
-            time.sleep(interval)
+        return poll_until(predicate, timeout, what, interval, on_timeout=self._fail)
 
     def wait_window(self, timeout=15.0):
         """Waits until the program's window is mapped and has the input focus; returns its id."""
