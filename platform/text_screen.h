@@ -34,6 +34,23 @@ struct Cursor {
   bool operator==(const Cursor&) const = default;
 };
 
+// The VGA's cursor blinks: lit for 8 retraces (70 a second), then dark for
+// 8. Times are milliseconds on any clock that starts lit; phases are counted
+// exactly, so that a whole millisecond falls on the side of a change that
+// CursorLit says.
+constexpr int kCursorBlinkRetraces = 8;
+constexpr int kRetracesPerSecond = 70;
+constexpr double kCursorBlinkMs = kCursorBlinkRetraces * 1000.0 / kRetracesPerSecond;
+constexpr uint64_t CursorBlinkPhase(double ms) {
+  return static_cast<uint64_t>(ms * kRetracesPerSecond / (kCursorBlinkRetraces * 1000));
+}
+constexpr bool CursorLit(double ms) { return CursorBlinkPhase(ms) % 2 == 0; }
+// When the phase after ms begins: the cursor's next change.
+constexpr double NextCursorBlink(double ms) {
+  return static_cast<double>(CursorBlinkPhase(ms) + 1) * (kCursorBlinkRetraces * 1000) /
+         kRetracesPerSecond;
+}
+
 class TextScreen {
  public:
   TextScreen() { Fill(1, kTextRows, kNormalAttr); }

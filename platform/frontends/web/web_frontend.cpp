@@ -45,8 +45,6 @@ EM_JS(void, zw_exit, (int code, const char* text), {
 namespace pc {
 namespace {
 
-// The VGA cursor blinks every 8 frames of 70 Hz, as in the window.
-constexpr double kBlinkMs = 8 * 1000.0 / 70;
 // A program that polls without waiting still lets the page run this often.
 constexpr double kYieldMs = 50;
 
@@ -107,7 +105,6 @@ class WebFrontend : public Frontend {
   void KeyDown(const Event& e);
   void KeyUp(const Event& e);
   void SendScanBytes(PcKey key, bool pressed, bool ctrl);
-  bool BlinkOn(double now) const { return static_cast<uint64_t>(now / kBlinkMs) % 2 == 0; }
   double NextBlink(double now) const;
 
   bool shut_down_ = false;
@@ -128,7 +125,7 @@ class WebFrontend : public Frontend {
 void WebFrontend::Present() {
   if (shut_down_) return;
   const Machine& m = M();
-  const Shown now = ShownNow(m, BlinkOn(emscripten_get_now()));
+  const Shown now = ShownNow(m, CursorLit(emscripten_get_now()));
   // Video memory changes without a generation; it is compared whole.
   if (shown_ && now == *shown_ &&
       (!now.gfx || std::memcmp(m.vga.vram.data(), shown_vram_.data(), kGfxBytes) == 0))
@@ -161,7 +158,7 @@ const uint8_t* WebFrontend::Render(bool cursor, int& width, int& height) {
 double WebFrontend::NextBlink(double now) const {
   const Machine& m = M();
   if (m.vga.mode == kModeGfx || !m.text.cursor.visible) return -1;
-  return (static_cast<uint64_t>(now / kBlinkMs) + 1) * kBlinkMs;
+  return NextCursorBlink(now);
 }
 
 bool WebFrontend::Drain() {

@@ -37,8 +37,6 @@ class WindowFrontend : public Frontend {
   // directory; returns its name, or "" when it could not be written.
   std::string Screenshot();
 
-  // The cursor's blink: on and off for 8 retraces each, as the VGA does.
-  static constexpr uint32_t kBlinkMs = 8 * 1000 / 70;
   static constexpr uint32_t kFlashMs = 90;
   // Pump(0) asks the display for events at most once a retrace; checks in
   // between see the events SDL holds already (a program that polls for a
@@ -78,7 +76,6 @@ class WindowFrontend : public Frontend {
   void TextInput(const char* utf8);
   void FlushPending();
   void ToggleFullscreen();
-  bool BlinkOn(uint64_t now) const { return (now / kBlinkMs) % 2 == 0; }
   // When the picture must be drawn again without a change of the machine
   // (cursor blink, end of a bell flash); UINT64_MAX for never.
   uint64_t NextTimedRedraw(uint64_t now) const;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -239,7 +240,8 @@ void WindowFrontend::HoldRunError() {
 uint64_t WindowFrontend::NextTimedRedraw(uint64_t now) const {
   uint64_t next = UINT64_MAX;
   const Machine& m = M();
-  if (m.vga.mode != kModeGfx && m.text.cursor.visible) next = (now / kBlinkMs + 1) * kBlinkMs;
+  if (m.vga.mode != kModeGfx && m.text.cursor.visible)
+    next = static_cast<uint64_t>(std::ceil(NextCursorBlink(static_cast<double>(now))));
   if (shown_flash_) next = std::min<uint64_t>(next, flash_until_);
   return next;
 }
@@ -247,7 +249,7 @@ uint64_t WindowFrontend::NextTimedRedraw(uint64_t now) const {
 bool WindowFrontend::TimedRedrawDue(uint64_t now) const {
   const Machine& m = M();
   if (shown_flash_ && now >= flash_until_) return true;
-  return m.vga.mode != kModeGfx && m.text.cursor.visible && BlinkOn(now) != shown_blink_;
+  return m.vga.mode != kModeGfx && m.text.cursor.visible && CursorLit(now) != shown_blink_;
 }
 
 // Draws and presents what changed since the last call: the changed cells
@@ -259,7 +261,7 @@ void WindowFrontend::Present() {
   const Machine& m = M();
   const uint64_t now = SDL_GetTicks64();
   const bool gfx = m.vga.mode == kModeGfx;
-  const bool blink_on = BlinkOn(now);
+  const bool blink_on = CursorLit(now);
   const bool flash = now < flash_until_;
   bool all = dirty_ || !shown_valid_ || gfx != shown_gfx_ || flash != shown_flash_ ||
              (gfx && m.vga.dac.generation() != shown_dac_gen_);

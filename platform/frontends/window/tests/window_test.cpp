@@ -219,12 +219,12 @@ TEST_F(Window, CursorBlinkRedrawsDuringAWait) {
   fe->Pump(0);  // the window's own events of opening
   fe->Present();
   const uint64_t before = fe->redraws();
-  fe->Pump(3 * WindowFrontend::kBlinkMs);
+  fe->Pump(static_cast<int>(3 * kCursorBlinkMs));
   EXPECT_GE(fe->redraws(), before + 2);
   M().text.cursor.visible = false;
   fe->Present();
   const uint64_t hidden = fe->redraws();
-  fe->Pump(3 * WindowFrontend::kBlinkMs);
+  fe->Pump(static_cast<int>(3 * kCursorBlinkMs));
   EXPECT_EQ(fe->redraws(), hidden);
 }
 
@@ -264,7 +264,7 @@ TEST_F(Window, PresentsOnlyTheChangedRectangles) {
     EXPECT_LE(fe->last_presented_area(), c.cells * cell) << c.name;
   }
   // The blink: the cursor's cell alone, and nothing between two blinks.
-  fe->Pump(3 * WindowFrontend::kBlinkMs);
+  fe->Pump(static_cast<int>(3 * kCursorBlinkMs));
   EXPECT_LE(fe->last_presented_area(), cell);
   SetVideoMode(kModeGfx);
   fe->Present();
