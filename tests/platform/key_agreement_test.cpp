@@ -151,7 +151,7 @@ TEST_P(KeyAgreement, TerminalAndWindowGiveTheSameBiosKeys) {
         // its Shift+Tab): what the terminal says holds.
         if (bytes->size() == 2 && (*bytes)[0] == 27 && key_defined(bytes->c_str()) > 0) continue;
         std::vector<BiosKey> want;
-        if (auto k = keymap::BiosKeyFor(code, m)) want.push_back(*k);
+        if (auto k = BiosKeyFor(key, m)) want.push_back(*k);
         EXPECT_EQ(terminal.KeysOf(*bytes), want)
             << Describe(key, m) << (application ? " (application mode)" : "");
       }

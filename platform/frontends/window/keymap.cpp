@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/keyboard.h"
+
 namespace pc::keymap {
 namespace {
 
@@ -135,6 +137,14 @@ static_assert(kTable[SDL_SCANCODE_LEFT] == PcKey::kLeft &&
 PcKey KeyOf(SDL_Scancode code) {
   if (code < 0 || code >= SDL_NUM_SCANCODES) return PcKey::kNone;
   return kTable[code];
+}
+
+KeyMods ModsOf(Uint16 mod) {
+  return ModsFromBits(mod, ModBits{.shift = KMOD_SHIFT,
+                                   .ctrl = KMOD_CTRL,
+                                   .alt = KMOD_ALT,
+                                   .caps = KMOD_CAPS,
+                                   .num = KMOD_NUM});
 }
 
 }  // namespace pc::keymap

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontends/window/held_keys.h"
 #include "platform/frontends/window/presenter.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -56,7 +56,7 @@ class WindowFrontend : public Frontend {
 
  private:
   struct PendingText {
-    uint8_t scan = 0;                 // the key's scan code, given to the typed characters
+    PcKey key = PcKey::kNone;         // the key, whose scan code the typed characters get
     std::optional<BiosKey> fallback;  // AltGr: the Alt key, if the layout types nothing else
     SDL_Keycode sym = SDLK_UNKNOWN;
   };
@@ -71,7 +71,6 @@ class WindowFrontend : public Frontend {
   void HoldRunError();
   void KeyDown(const SDL_KeyboardEvent& key);
   void KeyUp(const SDL_KeyboardEvent& key);
-  void SendScanBytes(SDL_Scancode sc, bool pressed, bool ctrl_down);
   void FocusLost();
   void TextInput(const char* utf8);
   void FlushPending();
@@ -106,12 +105,12 @@ class WindowFrontend : public Frontend {
   uint64_t bells_ = 0;
   uint64_t flash_until_ = 0;
 
-  // Keyboard state of the BIOS path.
+  Keyboard keyboard_;
+  // The window's side of the keyboard: text keys waiting for their text
+  // input, and the platform keys.
   std::optional<PendingText> pending_;
-  bool drop_text_ = false;  // the last key was taken as a non-text key
-  int alt_number_ = -1;     // Alt + keypad digits being typed, -1 when none
+  bool drop_text_ = false;                           // the last key was taken as a non-text key
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // platform keys held down
-  HeldKeys held_;  // keys whose make the raw keyboard got and whose break not yet
 };
 
 }  // namespace pc

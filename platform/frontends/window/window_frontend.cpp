@@ -28,32 +28,6 @@ constexpr int kTextHeight = kTextRows * kCellHeight;
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
 
-keymap::Mods ModsOf(Uint16 mod) {
-  keymap::Mods m;
-  m.shift = mod & KMOD_SHIFT;
-  m.ctrl = mod & KMOD_CTRL;
-  m.alt = mod & KMOD_ALT;
-  m.caps = mod & KMOD_CAPS;
-  m.num = mod & KMOD_NUM;
-  return m;
-}
-
-int KeypadDigit(SDL_Scancode sc) {
-  switch (sc) {
-    case SDL_SCANCODE_KP_0: return 0;
-    case SDL_SCANCODE_KP_1: return 1;
-    case SDL_SCANCODE_KP_2: return 2;
-    case SDL_SCANCODE_KP_3: return 3;
-    case SDL_SCANCODE_KP_4: return 4;
-    case SDL_SCANCODE_KP_5: return 5;
-    case SDL_SCANCODE_KP_6: return 6;
-    case SDL_SCANCODE_KP_7: return 7;
-    case SDL_SCANCODE_KP_8: return 8;
-    case SDL_SCANCODE_KP_9: return 9;
-    default: return -1;
-  }
-}
-
 // Decodes UTF-8; a malformed byte becomes U+FFFD.
 std::u32string DecodeUtf8(const char* s) {
   std::u32string out;
@@ -462,41 +436,31 @@ void WindowFrontend::KeyDown(const SDL_KeyboardEvent& key) {
     drop_text_ = true;
     return;
   }
-  Machine& m = M();
-  if (m.raw_keyboard) {
-    SendScanBytes(sc, true, mod & KMOD_CTRL);
-    // Pause sends its break with the make; other keys owe one on release.
-    if (keymap::ScanBytesFor(sc, false, false).count > 0) held_.Press(sc);
+  const PcKey pc_key = keymap::KeyOf(sc);
+  const KeyMods mods = keymap::ModsOf(mod);
+  if (M().raw_keyboard) {
+    keyboard_.Press(pc_key, mods);
     return;
   }
   FlushPending();
-  keymap::Mods mods = ModsOf(mod);
-  const keymap::KeyEntry& entry = keymap::Entry(sc);
-  // Alt with keypad digits types the character of that decimal number when
-  // Alt is let go, as the BIOS does.
-  const int digit = KeypadDigit(sc);
-  if (digit >= 0 && mods.alt && !mods.ctrl) {
-    alt_number_ = ((alt_number_ < 0 ? 0 : alt_number_) * 10 + digit) % 256;
-    drop_text_ = true;
-    return;
-  }
   // Text keys wait for the text input that follows, so that the keyboard
   // layout decides the character; the physical key gives the scan code.
   // Right Alt may be AltGr: the text decides (see TextInput).
   const bool right_alt_only = (mod & KMOD_RALT) && !(mod & KMOD_LALT);
-  keymap::Mods unalted = mods;
+  KeyMods unalted = mods;
   if (right_alt_only || (mod & KMOD_MODE)) unalted.alt = false;
-  if (sc == SDL_SCANCODE_UNKNOWN || keymap::TypesText(sc, unalted)) {
+  if (!Keyboard::AltDigit(pc_key, mods) &&
+      (sc == SDL_SCANCODE_UNKNOWN || TypesText(pc_key, unalted))) {
     PendingText p;
-    p.scan = entry.make;
+    p.key = pc_key;
     p.sym = key.keysym.sym;
-    if (mods.alt && !(mod & KMOD_MODE)) p.fallback = keymap::BiosKeyFor(sc, mods);
+    if (mods.alt && !(mod & KMOD_MODE)) p.fallback = BiosKeyFor(pc_key, mods);
     pending_ = p;
     drop_text_ = false;
     return;
   }
   drop_text_ = true;
-  if (auto k = keymap::BiosKeyFor(sc, mods)) PushKey(*k);
+  keyboard_.Press(pc_key, mods);
 }
 
 void WindowFrontend::KeyUp(const SDL_KeyboardEvent& key) {
@@ -506,33 +470,15 @@ void WindowFrontend::KeyUp(const SDL_KeyboardEvent& key) {
     swallowed_[sc] = false;
     return;
   }
-  Machine& m = M();
-  // Only a key whose make went out gets a break (once).
-  const bool owed = held_.Release(sc);
-  if (m.raw_keyboard) {
-    if (owed) SendScanBytes(sc, false, key.keysym.mod & KMOD_CTRL);
-    return;
-  }
-  if ((sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT) && alt_number_ >= 0) {
-    if (alt_number_ != 0) PushKey(BiosKey{static_cast<uint8_t>(alt_number_), 0});
-    alt_number_ = -1;
-  }
-}
-
-void WindowFrontend::SendScanBytes(SDL_Scancode sc, bool pressed, bool ctrl_down) {
-  Machine& m = M();
-  keymap::ScanBytes b = keymap::ScanBytesFor(sc, pressed, ctrl_down);
-  for (int i = 0; i < b.count && m.raw_keyboard; ++i) m.raw_keyboard(b.bytes[i]);
+  keyboard_.Release(keymap::KeyOf(sc));
 }
 
 // Keys let go in another window never send their release here: every key
 // still held is released towards the program now. (SDL on X11 sends the
 // key-ups itself just before the focus event; those keys are no longer held.)
 void WindowFrontend::FocusLost() {
-  for (SDL_Scancode sc : held_.ReleaseAll())
-    if (M().raw_keyboard) SendScanBytes(sc, false, false);
+  keyboard_.ReleaseAll();
   swallowed_.fill(false);
-  alt_number_ = -1;
 }
 
 void WindowFrontend::TextInput(const char* utf8) {
@@ -551,13 +497,8 @@ void WindowFrontend::TextInput(const char* utf8) {
     PushKey(*p->fallback);
     return;
   }
-  for (char32_t c : text) {
-    if (auto b = UnicodeToCp437(c); b && *b != 0) {
-      PushKey(BiosKey{*b, p ? p->scan : static_cast<uint8_t>(0)});
-    } else {
-      Bell();
-    }
-  }
+  for (char32_t c : text)
+    if (!keyboard_.Type(c, p ? p->key : PcKey::kNone)) Bell();
 }
 
 // A text key whose text never came: with Alt it still is its Alt code.

@@ -11,21 +11,21 @@ namespace {
 struct BiosCase {
   const char* name;
   SDL_Scancode code;
-  Mods mods;
+  KeyMods mods;
   std::optional<BiosKey> want;
 };
 
-constexpr Mods kShift{.shift = true};
-constexpr Mods kCtrl{.ctrl = true};
-constexpr Mods kAlt{.alt = true};
-constexpr Mods kCaps{.caps = true};
-constexpr Mods kNum{.num = true};
+constexpr KeyMods kShift{.shift = true};
+constexpr KeyMods kCtrl{.ctrl = true};
+constexpr KeyMods kAlt{.alt = true};
+constexpr KeyMods kCaps{.caps = true};
+constexpr KeyMods kNum{.num = true};
 
 class BiosKeys : public testing::TestWithParam<BiosCase> {};
 
 TEST_P(BiosKeys, AsThePcBiosGivesThem) {
   const BiosCase& c = GetParam();
-  EXPECT_EQ(BiosKeyFor(c.code, c.mods), c.want) << c.name;
+  EXPECT_EQ(BiosKeyFor(KeyOf(c.code), c.mods), c.want) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,7 +116,7 @@ TEST(ScanBytes, MakeBreakAndGreyPrefix) {
       {SDL_SCANCODE_AUDIOPLAY, true, false, {}},
   };
   for (const ScanCase& c : cases) {
-    ScanBytes b = ScanBytesFor(c.code, c.pressed, c.ctrl);
+    ScanBytes b = ScanBytesFor(KeyOf(c.code), c.pressed, c.ctrl);
     EXPECT_EQ(std::vector<uint8_t>(b.bytes, b.bytes + b.count), c.want)
         << SDL_GetScancodeName(c.code) << (c.pressed ? " down" : " up");
   }
@@ -129,27 +129,56 @@ TEST(ScanBytes, EveryKeyBreaksWithItsOwnCode) {
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
     auto code = static_cast<SDL_Scancode>(sc);
     if (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_PRINTSCREEN) continue;
-    const KeyEntry& e = Entry(code);
+    const PcKeyInfo& e = Info(KeyOf(code));
     if (e.make == 0) continue;
     ASSERT_LT(e.make, 0x80) << SDL_GetScancodeName(code);
     EXPECT_FALSE(seen[e.e0][e.make]) << SDL_GetScancodeName(code) << " shares its code";
     seen[e.e0][e.make] = true;
-    ScanBytes up = ScanBytesFor(code, false, false);
+    ScanBytes up = ScanBytesFor(KeyOf(code), false, false);
     EXPECT_EQ(up.bytes[up.count - 1], e.make + 0x80);
   }
 }
 
 TEST(TypesText, PrintableKeysOnlyWithoutCtrlOrAlt) {
-  EXPECT_TRUE(TypesText(SDL_SCANCODE_A, {}));
-  EXPECT_TRUE(TypesText(SDL_SCANCODE_SPACE, {}));
-  EXPECT_TRUE(TypesText(SDL_SCANCODE_1, kShift));
-  EXPECT_TRUE(TypesText(SDL_SCANCODE_KP_7, kNum));
-  EXPECT_FALSE(TypesText(SDL_SCANCODE_KP_7, {}));  // Home
-  EXPECT_FALSE(TypesText(SDL_SCANCODE_A, kCtrl));
-  EXPECT_FALSE(TypesText(SDL_SCANCODE_A, kAlt));
-  EXPECT_FALSE(TypesText(SDL_SCANCODE_RETURN, {}));
-  EXPECT_FALSE(TypesText(SDL_SCANCODE_BACKSPACE, {}));
-  EXPECT_FALSE(TypesText(SDL_SCANCODE_F1, {}));
+  EXPECT_TRUE(TypesText(KeyOf(SDL_SCANCODE_A), {}));
+  EXPECT_TRUE(TypesText(KeyOf(SDL_SCANCODE_SPACE), {}));
+  EXPECT_TRUE(TypesText(KeyOf(SDL_SCANCODE_1), kShift));
+  EXPECT_TRUE(TypesText(KeyOf(SDL_SCANCODE_KP_7), kNum));
+  EXPECT_FALSE(TypesText(KeyOf(SDL_SCANCODE_KP_7), {}));  // Home
+  EXPECT_FALSE(TypesText(KeyOf(SDL_SCANCODE_A), kCtrl));
+  EXPECT_FALSE(TypesText(KeyOf(SDL_SCANCODE_A), kAlt));
+  EXPECT_FALSE(TypesText(KeyOf(SDL_SCANCODE_RETURN), {}));
+  EXPECT_FALSE(TypesText(KeyOf(SDL_SCANCODE_BACKSPACE), {}));
+  EXPECT_FALSE(TypesText(KeyOf(SDL_SCANCODE_F1), {}));
+}
+
+// SDL's modifier bits: either of a pair counts, AltGr (right Alt) is Alt.
+TEST(ModsOf, EachModifierFromEitherKey) {
+  struct Case {
+    Uint16 mod;
+    KeyMods want;
+  };
+  const Case cases[] = {
+      {KMOD_NONE, {}},
+      {KMOD_LSHIFT, kShift},
+      {KMOD_RSHIFT, kShift},
+      {KMOD_LCTRL, kCtrl},
+      {KMOD_RCTRL, kCtrl},
+      {KMOD_LALT, kAlt},
+      {KMOD_RALT, kAlt},
+      {KMOD_CAPS, kCaps},
+      {KMOD_NUM, kNum},
+      {KMOD_LGUI | KMOD_SCROLL, {}},
+      {KMOD_RSHIFT | KMOD_LCTRL | KMOD_NUM, {.shift = true, .ctrl = true, .num = true}},
+  };
+  for (const Case& c : cases) {
+    const KeyMods got = ModsOf(c.mod);
+    EXPECT_EQ(got.shift, c.want.shift) << c.mod;
+    EXPECT_EQ(got.ctrl, c.want.ctrl) << c.mod;
+    EXPECT_EQ(got.alt, c.want.alt) << c.mod;
+    EXPECT_EQ(got.caps, c.want.caps) << c.mod;
+    EXPECT_EQ(got.num, c.want.num) << c.mod;
+  }
 }
 
 }  // namespace
