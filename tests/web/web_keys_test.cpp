@@ -1,11 +1,15 @@
-// The page's key names on the PC key table: every PC key has exactly one
-// KeyboardEvent.code, and a few keys come out as a PC gives them.
+// The page's keys on the PC: every PC key has exactly one KeyboardEvent.code,
+// the page's modifier bits are the shift state, and the page's events reach
+// the keyboard as a PC gives them.
 #include "platform/frontends/web/web_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "platform/machine.h"
 
 namespace pc {
 namespace {
@@ -141,5 +145,87 @@ TEST(WebKeys, KeysComeOutAsAPcGivesThem) {
     EXPECT_EQ(WebKeyFor(unknown), PcKey::kNone) << unknown;
 }
 
+TEST(WebKeys, ModifierBitsAreTheShiftState) {
+  const KeyMods none = WebModsFor(0);
+  EXPECT_FALSE(none.shift || none.ctrl || none.alt || none.caps || none.num);
+  const KeyMods all = WebModsFor(kWebShift | kWebCtrl | kWebAlt | kWebCaps | kWebNum);
+  EXPECT_TRUE(all.shift && all.ctrl && all.alt && all.caps && all.num);
+  EXPECT_TRUE(WebModsFor(kWebAlt).alt);
+  // AltGraph (Ctrl+Alt on some systems) types: it is no Alt.
+  const KeyMods altgr = WebModsFor(kWebCtrl | kWebAlt | kWebAltGraph);
+  EXPECT_FALSE(altgr.alt);
+  EXPECT_TRUE(altgr.ctrl);
+}
+
+// The page's queue, as web/zenth.js fills it, through the keyboard.
+WebKeyEvent Down(const char* code, int32_t mods = 0, char32_t typed = 0) {
+  return {WebKeyEvent::kKeyDown, mods, typed, WebKeyFor(code)};
+}
+WebKeyEvent Up(const char* code, int32_t mods = 0) {
+  return {WebKeyEvent::kKeyUp, mods, 0, WebKeyFor(code)};
+}
+const WebKeyEvent kFocusLost{WebKeyEvent::kFocusLost};
+
+struct PageCase {
+  const char* name;
+  std::vector<WebKeyEvent> events;
+  std::vector<BiosKey> keys;  // the BIOS buffer
+  int bells = 0;
+};
+
+TEST(WebKeys, PageEventsBecomeBiosKeys) {
+  const PageCase cases[] = {
+      {"a typed letter with its key's scan code",
+       {Down("KeyA", 0, U'a'), Up("KeyA")},
+       {{'a', 0x1E}}},
+      {"the layout decides the character", {Down("KeyY", kWebShift, U'Z')}, {{'Z', 0x15}}},
+      {"AltGraph types", {Down("KeyQ", kWebCtrl | kWebAlt | kWebAltGraph, U'@')}, {{'@', 0x10}}},
+      {"Alt+N", {Down("AltLeft", kWebAlt), Down("KeyN", kWebAlt), Up("AltLeft")}, {{0, 49}}},
+      {"Ctrl+C", {Down("KeyC", kWebCtrl)}, {kCtrlC}},
+      {"Ctrl+Pause", {Down("Pause", kWebCtrl)}, {kCtrlBreak}},
+      {"Alt with keypad 1 3 0 is e acute",
+       {Down("AltLeft", kWebAlt), Down("Numpad1", kWebAlt), Up("Numpad1", kWebAlt),
+        Down("Numpad3", kWebAlt), Down("Numpad0", kWebAlt), Up("AltLeft")},
+       {{0x82, 0}}},
+      {"keypad without Num Lock is the arrows", {Down("Numpad8")}, {{0, 72}}},
+      {"keypad with Num Lock types its digit", {Down("Numpad8", kWebNum, U'8')}, {{'8', 0x48}}},
+      {"a character code page 437 lacks rings", {Down("KeyE", kWebAltGraph, U'\u20AC')}, {}, 1},
+      {"a focus loss drops the Alt number",
+       {Down("Numpad6", kWebAlt), kFocusLost, Up("AltLeft")},
+       {}},
+      {"keys the PC lacks", {Down("Lang1"), Up("Lang1")}, {}},
+  };
+  for (const PageCase& c : cases) {
+    ResetMachine();
+    Keyboard kb;
+    int bells = 0;
+    for (const WebKeyEvent& e : c.events)
+      if (!FeedKeyboard(kb, e)) ++bells;
+    EXPECT_EQ(std::vector<BiosKey>(M().keys.begin(), M().keys.end()), c.keys) << c.name;
+    EXPECT_EQ(bells, c.bells) << c.name;
+  }
+  ResetMachine();
+}
+
+// wavedemo's view: scan codes, and a break for every key held when the
+// page loses the focus, in the order the keys went down.
+TEST(WebKeys, PageEventsOnTheRawKeyboard) {
+  ResetMachine();
+  std::vector<uint8_t> bytes;
+  M().raw_keyboard = [&](uint8_t b) { bytes.push_back(b); };
+  Keyboard kb;
+  for (const WebKeyEvent& e :
+       {Down("ArrowRight"), Down("Space", 0, U' '), Down("ArrowRight"), Up("KeyA"), kFocusLost,
+        Up("ArrowRight"), Down("ControlLeft", kWebCtrl), Down("Pause", kWebCtrl)})
+    EXPECT_TRUE(FeedKeyboard(kb, e));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0xE0, 0x4D, 0x39, 0xE0, 0x4D, 0xE0, 0xCD, 0xB9, 0x1D, 0xE0,
+                                         0x46, 0xE0, 0xC6}));
+  EXPECT_TRUE(M().keys.empty());
+  ResetMachine();
+}
+
 }  // namespace
+
+void PrintTo(const BiosKey& k, std::ostream* os) { *os << int(k.ch) << "/" << int(k.scan); }
+
 }  // namespace pc

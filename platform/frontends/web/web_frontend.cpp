@@ -2,14 +2,12 @@
 
 #include <emscripten.h>
 
-#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/exit_chain.h"
 #include "platform/exit_text.h"
 #include "platform/frontends/web/web_keys.h"
@@ -47,14 +45,6 @@ namespace {
 
 // A program that polls without waiting still lets the page run this often.
 constexpr double kYieldMs = 50;
-
-enum EventType { kKeyDown = 1, kKeyUp = 2, kFocusLost = 3 };
-enum ModBits { kShift = 1, kCtrl = 2, kAlt = 4, kCaps = 8, kNum = 16, kAltGraph = 32 };
-
-struct Event {
-  int32_t type = 0, mods = 0, ch = 0;
-  PcKey key = PcKey::kNone;
-};
 
 // xrgb (0x00RRGGBB) to the bytes R, G, B, A of the page's ImageData.
 inline uint32_t ToRgba(uint32_t xrgb) {
@@ -101,10 +91,6 @@ class WebFrontend : public Frontend {
 
  private:
   bool Drain();
-  void Handle(const Event& e);
-  void KeyDown(const Event& e);
-  void KeyUp(const Event& e);
-  void SendScanBytes(PcKey key, bool pressed, bool ctrl);
   double NextBlink(double now) const;
 
   bool shut_down_ = false;
@@ -116,10 +102,7 @@ class WebFrontend : public Frontend {
   Dac shown_dac_;
   TextScreen shown_text_;
   std::vector<uint32_t> frame_;
-  // Keys whose make code went out and whose break has not.
-  std::bitset<kPcKeyCount> held_;
-  // The decimal number typed on the keypad with Alt held; -1: none.
-  int alt_number_ = -1;
+  Keyboard keyboard_;
 };
 
 void WebFrontend::Present() {
@@ -163,15 +146,11 @@ double WebFrontend::NextBlink(double now) const {
 
 bool WebFrontend::Drain() {
   bool got = false;
-  Event e;
   int32_t fields[3];
   char code[32];
   while (!shut_down_ && zw_poll(fields, code, sizeof code)) {
-    e.type = fields[0];
-    e.mods = fields[1];
-    e.ch = fields[2];
-    e.key = WebKeyFor(code);
-    Handle(e);
+    const WebKeyEvent e{fields[0], fields[1], static_cast<char32_t>(fields[2]), WebKeyFor(code)};
+    if (!FeedKeyboard(keyboard_, e)) Bell();
     got = true;
   }
   return got;
@@ -202,81 +181,6 @@ void WebFrontend::Pump(int timeout_ms) {
     Present();
     if (got || (deadline >= 0 && last_yield_ >= deadline) || M().quit_signal != 0) return;
   }
-}
-
-void WebFrontend::Handle(const Event& e) {
-  switch (e.type) {
-    case kKeyDown: KeyDown(e); break;
-    case kKeyUp: KeyUp(e); break;
-    case kFocusLost:
-      // Releases done where the page cannot see them: every key still held
-      // is let go towards the program now.
-      for (size_t k = 0; k < kPcKeyCount; ++k)
-        if (held_[k]) {
-          held_[k] = false;
-          SendScanBytes(static_cast<PcKey>(k), false, false);
-        }
-      alt_number_ = -1;
-      break;
-    default: break;
-  }
-}
-
-void WebFrontend::SendScanBytes(PcKey key, bool pressed, bool ctrl) {
-  Machine& m = M();
-  const ScanBytes b = ScanBytesFor(key, pressed, ctrl);
-  for (int i = 0; i < b.count && m.raw_keyboard; ++i) m.raw_keyboard(b.bytes[i]);
-}
-
-void WebFrontend::KeyDown(const Event& e) {
-  if (e.key == PcKey::kNone) return;
-  const size_t k = static_cast<size_t>(e.key);
-  Machine& m = M();
-  if (m.raw_keyboard) {
-    SendScanBytes(e.key, true, e.mods & kCtrl);
-    // Pause sends its break with the make; other keys owe one on release.
-    if (ScanBytesFor(e.key, false, false).count > 0) held_[k] = true;
-    return;
-  }
-  // A typed character comes from the user's keyboard layout (the page's
-  // KeyboardEvent.key), with the scan code of the physical key; the page
-  // sends one only without Ctrl and Alt (AltGr types).
-  if (e.ch != 0) {
-    if (auto b = UnicodeToCp437(static_cast<char32_t>(e.ch)); b && *b != 0) {
-      PushKey(BiosKey{*b, Info(e.key).make});
-    } else {
-      Bell();
-    }
-    return;
-  }
-  KeyMods mods;
-  mods.shift = e.mods & kShift;
-  mods.ctrl = e.mods & kCtrl;
-  mods.alt = (e.mods & kAlt) && !(e.mods & kAltGraph);
-  mods.caps = e.mods & kCaps;
-  mods.num = e.mods & kNum;
-  // Alt with keypad digits types the character of that decimal number when
-  // Alt is let go, as the BIOS does.
-  const BiosCode shifted = CodeAt(e.key, KeyColumn::kShift);
-  const int digit = static_cast<int>(shifted & 0xFF) - '0';
-  if (mods.alt && !mods.ctrl && Info(e.key).lock == KeyLock::kNum && digit >= 0 && digit <= 9) {
-    alt_number_ = ((alt_number_ < 0 ? 0 : alt_number_) * 10 + digit) % 256;
-    return;
-  }
-  if (auto bios = BiosKeyFor(e.key, mods)) PushKey(*bios);
-}
-
-void WebFrontend::KeyUp(const Event& e) {
-  if ((e.key == PcKey::kLeftAlt || e.key == PcKey::kRightAlt) && alt_number_ >= 0) {
-    if (alt_number_ != 0 && !M().raw_keyboard)
-      PushKey(BiosKey{static_cast<uint8_t>(alt_number_), 0});
-    alt_number_ = -1;
-  }
-  const size_t k = static_cast<size_t>(e.key);
-  // Only a key whose make went out gets a break (once).
-  if (e.key == PcKey::kNone || !held_[k]) return;
-  held_[k] = false;
-  if (M().raw_keyboard) SendScanBytes(e.key, false, e.mods & kCtrl);
 }
 
 void WebFrontend::Shutdown() {

@@ -135,4 +135,21 @@ PcKey WebKeyFor(std::string_view code) {
   return it != std::end(kRows) && it->code == code ? it->key : PcKey::kNone;
 }
 
+KeyMods WebModsFor(int32_t bits) {
+  const uint32_t alt = bits & kWebAltGraph ? 0 : kWebAlt;
+  return ModsFromBits(
+      static_cast<uint32_t>(bits),
+      ModBits{.shift = kWebShift, .ctrl = kWebCtrl, .alt = alt, .caps = kWebCaps, .num = kWebNum});
+}
+
+bool FeedKeyboard(Keyboard& keyboard, const WebKeyEvent& e) {
+  switch (e.type) {
+    case WebKeyEvent::kKeyDown: return keyboard.Press(e.key, WebModsFor(e.mods), e.typed);
+    case WebKeyEvent::kKeyUp: keyboard.Release(e.key); return true;
+    // Releases done where the page cannot see them.
+    case WebKeyEvent::kFocusLost: keyboard.ReleaseAll(); return true;
+    default: return true;
+  }
+}
+
 }  // namespace pc
