@@ -45,7 +45,7 @@ void* HeapGetAligned(size_t size, size_t align, size_t skew, uint16_t place) {
   return base + lead;
 }
 
-void HeapRelease(void* p, size_t /*size*/) {
+void HeapRelease(void* p) {
   if (!p) return;
   auto it = Live().find(p);
   // Not a block of this heap, or one already released: freeing it would

@@ -18,10 +18,10 @@ void* HeapGet(size_t size, uint16_t place);
 // power of two): data behind a header can start on a cache line.
 void* HeapGetAligned(size_t size, size_t align, size_t skew, uint16_t place);
 // FreeMem: the block goes back with the size recorded when it was handed
-// out, whatever size the caller names. A pointer that is not a live block
-// of this heap is run-time error 204 (invalid pointer operation).
-void HeapRelease(void* p, size_t size);
-void HeapRelease(void* p, size_t size);
+// out, so a caller cannot give back more or less than it took. A pointer
+// that is not a live block of this heap is run-time error 204 (invalid
+// pointer operation); none is allowed and does nothing.
+void HeapRelease(void* p);
 // What a program still holds when it ends goes back, as DOS takes back a
 // program's memory whether it ended normally or through a run-time error.
 void HeapReleaseAll();

@@ -75,11 +75,6 @@ void Bell() {
   if (M().frontend) M().frontend->Bell();
 }
 
-void SleepMs(int ms) {
-  Present();
-  SleepUntil(Clock::now() + std::chrono::milliseconds(ms));
-}
-
 void WaitEvent() {
   Present();
   Pump(-1);

@@ -47,7 +47,6 @@ struct Machine {
   // Not bounded at the BIOS's 15 keys: a paste into a form would lose its rest.
   std::deque<BiosKey> keys;
   Vga vga;
-  uint64_t video_generation = 0;  // bumped by mode changes
   // Scan code set 1 bytes go here when a program has taken over the
   // keyboard interrupt; otherwise key events become BIOS keys only.
   std::function<void(uint8_t)> raw_keyboard;
@@ -71,8 +70,6 @@ void ResetMachine();
 void Present();
 void Pump(int timeout_ms);
 void Bell();
-// Waits in real time (unless headless), showing the screen and taking keys.
-void SleepMs(int ms);
 // Shows the screen and sleeps until the front end has an event (a key
 // press or release, a resize); for loops that wait on state only events change.
 void WaitEvent();

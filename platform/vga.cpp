@@ -136,7 +136,6 @@ void SetVideoMode(uint8_t mode) {
     m.text.Fill(1, kTextRows, kNormalAttr);
     m.text.cursor = Cursor{};
   }
-  ++m.video_generation;
   Present();
 }
 

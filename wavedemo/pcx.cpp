@@ -38,7 +38,7 @@ void Check(int err, uint16_t place) {
 // Closes the file and gives the read buffer back.
 void Finish(pc::dos::File& file) {
   Check(file.Close(), kPlaceClose);
-  pc::HeapRelease(Pcx.PcxReadBuffer, kPcxBlockBytes);
+  pc::HeapRelease(Pcx.PcxReadBuffer);
   Pcx.PcxReadBuffer = nullptr;
 }
 

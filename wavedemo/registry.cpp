@@ -12,7 +12,7 @@ RegistryState ObjectRegistry;
 
 void* BaseObject::operator new(size_t size) { return pc::HeapGet(size, kPlaceNewObject); }
 
-void BaseObject::operator delete(void* p, size_t size) { pc::HeapRelease(p, size); }
+void BaseObject::operator delete(void* p) { pc::HeapRelease(p); }
 
 ExitAction::~ExitAction() {
   if (Action) Action();
@@ -38,7 +38,7 @@ void DisposeAll(RegistryNode*& head, RegistryNode*& tail) {
     if (node->Item) node->Item->Done();
     node->Item = nullptr;
     node->~RegistryNode();
-    pc::HeapRelease(node, sizeof(RegistryNode));
+    pc::HeapRelease(node);
     node = next;
   }
   head = nullptr;
@@ -68,17 +68,16 @@ void* AllocBlock(uint32_t size) {
   if (total > 0xFFFF || total > pc::HeapFree()) return nullptr;
   auto* block = static_cast<uint8_t*>(
       pc::HeapGetAligned(total, kBlockAlign, kBlockHeaderBytes, kPlaceAllocBlock));
-  BlockHeader header{static_cast<uint16_t>(total), 0};
-  std::memcpy(block, &header.total, sizeof header.total);
+  const BlockHeader header{static_cast<uint16_t>(total)};
+  std::memcpy(block, &header, sizeof header);
   return block + kBlockHeaderBytes;
 }
 
+// The heap knows each block's size; the header's total is the record the
+// block itself carries.
 void FreeBlock(void*& p) {
   if (p == nullptr) return;
-  auto* block = static_cast<uint8_t*>(p) - kBlockHeaderBytes;
-  uint16_t total;
-  std::memcpy(&total, block, sizeof total);
-  pc::HeapRelease(block, total);
+  pc::HeapRelease(static_cast<uint8_t*>(p) - kBlockHeaderBytes);
   p = nullptr;
 }
 

@@ -27,7 +27,7 @@ class BaseObject {
   void Done() { delete this; }
 
   static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size);
+  static void operator delete(void* p);
 
   RegistryNode* Owner = nullptr;  // set by RegisterExitAction
 };
@@ -67,13 +67,12 @@ void InitRegistry();
 // The registry's exit routine: runs every registered action, then hands the chain on.
 void RegistryExit();
 
-// The 4 bytes in front of each block: total size (data + header), then 2 unused bytes.
+// The start of the 4 bytes in front of each block: the total size (data +
+// header). The two bytes after it are never written or read.
 struct BlockHeader {
   uint16_t total;
-  uint16_t unused;
 };
-constexpr size_t kBlockHeaderBytes = sizeof(BlockHeader);
-static_assert(kBlockHeaderBytes == 4);
+constexpr size_t kBlockHeaderBytes = 4;
 
 // Where the data of every block starts: page rows of 320 bytes then start
 // on cache-line boundaries too.

@@ -89,30 +89,32 @@ TEST(Heap, WhatAProgramHoldsGoesBackWhenItEnds) {
   void* kept = nullptr;
   RunProgram(std::make_unique<HeadlessFrontend>(), [&] {
     kept = HeapGet(16, 1);
-    HeapRelease(kept, 16);
+    HeapRelease(kept);
   });
   EXPECT_EQ(HeapFree(), kDefaultHeapBytes);
 }
 
-// A block goes back with the size it was handed out with, not the size the
-// caller names; a pointer the heap does not hold ends the program with 204.
+// A block goes back with the size it was handed out with, aligned or not;
+// none is no block; a pointer the heap does not hold ends the program with 204.
 TEST(Heap, ReleaseCountsTheRecordedSize) {
   SetHeapBudget(kDefaultHeapBytes);
-  for (size_t named : {size_t{0}, size_t{10}, size_t{100000}}) {
-    RunProgram(std::make_unique<HeadlessFrontend>(), [&] {
-      void* p = HeapGet(1000, 1);
-      HeapRelease(p, named);
-      EXPECT_EQ(HeapFree(), kDefaultHeapBytes) << named;
-    });
-  }
+  RunProgram(std::make_unique<HeadlessFrontend>(), [&] {
+    void* p = HeapGet(1000, 1);
+    void* q = HeapGetAligned(333, 64, 4, 2);
+    EXPECT_EQ(HeapFree(), kDefaultHeapBytes - 1333);
+    HeapRelease(p);
+    HeapRelease(q);
+    HeapRelease(nullptr);
+    EXPECT_EQ(HeapFree(), kDefaultHeapBytes);
+  });
   int local = 0;
   testing::internal::CaptureStderr();
   int twice = RunProgram(std::make_unique<HeadlessFrontend>(), [] {
     void* p = HeapGet(64, 1);
-    HeapRelease(p, 64);
-    HeapRelease(p, 64);
+    HeapRelease(p);
+    HeapRelease(p);
   });
-  int foreign = RunProgram(std::make_unique<HeadlessFrontend>(), [&] { HeapRelease(&local, 4); });
+  int foreign = RunProgram(std::make_unique<HeadlessFrontend>(), [&] { HeapRelease(&local); });
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(twice, 204);
   EXPECT_EQ(foreign, 204);

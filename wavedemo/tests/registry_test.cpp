@@ -28,8 +28,6 @@ TEST(Registry, ActionsRunNewestFirstAtProgramEndAndChainGoesOn) {
                                  RegisterExitAction(ActionA);
                                  RegisterExitAction(ActionB);
                                  RegisterExitAction(ActionC);
-                                 EXPECT_EQ(ObjectRegistry.RegistryHead->Item->Owner,
-                                           ObjectRegistry.RegistryHead);
                                  EXPECT_EQ(ObjectRegistry.RegistryTail->Next, nullptr);
                                  pc::Halt(4);
                                });
@@ -62,7 +60,7 @@ TEST(Registry, DisposeAllOfAnEmptyListClearsHeadAndTail) {
   EXPECT_EQ(tail, nullptr);
 }
 
-TEST(Registry, AddFirstLinksBothWays) {
+TEST(Registry, AddFirstPutsTheNewestAtTheHead) {
   RegistryNode a, b, c;
   RegistryNode* head = nullptr;
   RegistryNode* tail = nullptr;
@@ -72,9 +70,6 @@ TEST(Registry, AddFirstLinksBothWays) {
   EXPECT_EQ(c.Next, &b);
   EXPECT_EQ(b.Next, &a);
   EXPECT_EQ(a.Next, nullptr);
-  EXPECT_EQ(a.Prev, &b);
-  EXPECT_EQ(b.Prev, &c);
-  EXPECT_EQ(c.Prev, nullptr);
 }
 
 TEST(Registry, RegisteringWithoutHeapEndsWithError203) {

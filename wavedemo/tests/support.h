@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/exit_chain.h"
@@ -25,7 +27,9 @@ class ScratchDir {
  public:
   ScratchDir() {
     char name[] = "/tmp/wavedemoXXXXXX";
-    path_ = mkdtemp(name);
+    if (mkdtemp(name) == nullptr)
+      throw std::system_error(errno, std::generic_category(), std::string("mkdtemp ") + name);
+    path_ = name;
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
