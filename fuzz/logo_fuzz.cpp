@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr size_t kWholeFile = logo::kPaletteBytes + logo::kPictureBytes;
+constexpr size_t kWholeFile = pc::kPaletteBytes + pc::kPageBytes;
 
 // Returns to the directory it was made in, however the run ends.
 class InDirectory {
@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fe->on_present = [&] {
     const pc::Vga& v = pc::M().vga;
     if (shown || v.mode != pc::kModeGfx || size < kWholeFile) return;
-    const uint8_t* picture = data + logo::kPaletteBytes;
+    const uint8_t* picture = data + pc::kPaletteBytes;
     if (!std::equal(v.vram.begin(), v.vram.end(), picture)) return;
-    for (int j = 0; j < logo::kPaletteBytes; ++j)
+    for (int j = 0; j < pc::kPaletteBytes; ++j)
       if (v.dac.rgb()[j] != (data[j] & 63)) return;
     shown = true;
   };

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteWholeFile(PictureFile(), data, size);
 
   // A fresh block each time, exactly one page long.
-  auto page = std::make_unique<uint8_t[]>(wave::kPageBytes);
-  std::memset(page.get(), kPageFill, wave::kPageBytes);
+  auto page = std::make_unique<uint8_t[]>(pc::kPageBytes);
+  std::memset(page.get(), kPageFill, pc::kPageBytes);
   wave::Video.ActiveSegment = page.get();
   wave::Video.ActiveOffset = 0;
   wave::Video.Palette.fill(kPaletteFill);
@@ -46,16 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const wave::test::PcxExpected want = wave::test::PlainPcx(data, size, kPageFill);
   FUZZ_CHECK(code == want.exit_code);
   FUZZ_CHECK(pc::HeapFree() == pc::kDefaultHeapBytes);
-  FUZZ_CHECK(wave::Pcx.PcxOutOffset <= wave::kPageBytes);
+  FUZZ_CHECK(wave::Pcx.PcxOutOffset <= pc::kPageBytes);
   if (code == 0) {
     FUZZ_CHECK(result == want.result);
     FUZZ_CHECK(wave::Pcx.PcxReadBuffer == nullptr);
   }
   FUZZ_CHECK(std::equal(want.page.begin(), want.page.end(), page.get()));
-  for (int j = 0; j < 768; ++j) {
+  for (int j = 0; j < pc::kPaletteBytes; ++j) {
     uint8_t stored = wave::Video.Palette[j];
     if (code == 0 && result == wave::kPcxLoaded)
-      FUZZ_CHECK(stored == data[size - 768 + j] >> 2);
+      FUZZ_CHECK(stored == data[size - pc::kPaletteBytes + j] >> 2);
     else
       FUZZ_CHECK(stored == kPaletteFill);
   }

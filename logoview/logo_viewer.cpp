@@ -63,7 +63,7 @@ void SetLogoPalette(const uint8_t* palette) {
 }
 
 void ShowLogoPicture(pc::dos::File& file) {
-  static std::array<uint8_t, kPictureBytes> buffer;
+  static std::array<uint8_t, pc::kPageBytes> buffer;
   pc::dos::ReadExact(file, buffer.data(), buffer.size(), kPlacePicture);
   std::copy(buffer.begin(), buffer.end(), pc::VideoMemory());
 }
@@ -108,7 +108,7 @@ void RunLogoViewer() {
   pc::SetVideoMode(pc::kModeGfx);
   pc::dos::File file;
   CheckFile(file.Open(kLogoFile, pc::dos::kReadWrite), kPlaceOpen);
-  std::array<uint8_t, kPaletteBytes> palette;
+  pc::PaletteBlock palette;
   pc::dos::ReadExact(file, palette.data(), palette.size(), kPlacePalette);
   SetLogoPalette(palette.data());
   ShowLogoPicture(file);

@@ -10,8 +10,6 @@
 namespace logo {
 
 constexpr const char* kLogoFile = "zenth.v";
-constexpr int kPaletteBytes = 768;
-constexpr int kPictureBytes = 64000;
 constexpr const char* kCreditLine = "logoview 1.1 by mnemonic for zenth (c) 1995";
 
 // Steps of the colour loop shown per vertical retrace: the loop's own
@@ -24,7 +22,7 @@ constexpr int kStepsPerRetrace = 51;
 
 // Loads the palette block into the DAC colour by colour through port 3C8h/3C9h.
 void SetLogoPalette(const uint8_t* palette);
-// Reads the 64000 pixels, then copies them to video memory in one move.
+// Reads the picture's page of pixels, then copies it to video memory in one move.
 void ShowLogoPicture(pc::dos::File& file);
 // One step of the colour loop for step number i (1..255): entry i takes the
 // colour of entry i + 1 read back from the DAC; at 255 entry 254 also takes

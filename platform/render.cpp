@@ -94,7 +94,7 @@ void RenderGfxScreen(const uint8_t* vram, const Dac& dac, std::vector<uint8_t>& 
                      int& height) {
   width = kGfxWidth;
   height = kGfxHeight;
-  std::vector<uint32_t> px(kGfxBytes);
+  std::vector<uint32_t> px(kGfxWidth * kGfxHeight);
   DrawGfxScreen(vram, dac, px.data(), kGfxWidth);
   XrgbToRgb(px, rgb);
 }

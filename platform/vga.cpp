@@ -31,8 +31,8 @@ uint8_t Dac::ReadData() {
   return v;
 }
 
-void Dac::Load(const uint8_t* rgb768) {
-  for (int i = 0; i < 768; ++i) rgb_[i] = rgb768[i] & 63;
+void Dac::Load(const uint8_t* rgb) {
+  for (int i = 0; i < kPaletteBytes; ++i) rgb_[i] = rgb[i] & 63;
   ++generation_;
 }
 
@@ -120,7 +120,7 @@ constexpr uint8_t kDefaultPalette[256][3] = {
     {0, 0, 0}, {0, 0, 0},
 };
 // clang-format on
-static_assert(sizeof kDefaultPalette == 768);
+static_assert(sizeof kDefaultPalette == kPaletteBytes);
 
 }  // namespace
 

@@ -9,7 +9,13 @@ namespace pc {
 
 constexpr int kGfxWidth = 320;
 constexpr int kGfxHeight = 200;
-constexpr int kGfxBytes = kGfxWidth * kGfxHeight;
+// A screen page: mode 13h's frame, rows of kGfxWidth bytes from the top,
+// one colour number a pixel. Video memory is one; the programs' off-screen
+// pages and pictures have the same layout.
+constexpr int kPageBytes = kGfxWidth * kGfxHeight;
+// A palette block: 256 entries of (red, green, blue), entry n for colour n.
+constexpr int kPaletteBytes = 256 * 3;
+using PaletteBlock = std::array<uint8_t, kPaletteBytes>;
 constexpr uint8_t kModeText = 0x03;
 constexpr uint8_t kModeGfx = 0x13;
 
@@ -31,12 +37,12 @@ class Dac {
   void WriteData(uint8_t value);
   uint8_t ReadData();
 
-  const std::array<uint8_t, 768>& rgb() const { return rgb_; }
-  void Load(const uint8_t* rgb768);  // all 256 entries at once (BIOS 1012h)
+  const PaletteBlock& rgb() const { return rgb_; }
+  void Load(const uint8_t* rgb);  // all 256 entries at once (BIOS 1012h)
   uint64_t generation() const { return generation_; }
 
  private:
-  std::array<uint8_t, 768> rgb_{};
+  PaletteBlock rgb_{};
   uint8_t write_index_ = 0, write_part_ = 0;
   uint8_t read_index_ = 0, read_part_ = 0;
   uint64_t generation_ = 0;
@@ -46,7 +52,7 @@ struct Vga {
   uint8_t mode = kModeText;
   // On a cache line, so each 320-byte row starts on one: whole-row copies
   // into the screen then need no unaligned head.
-  alignas(64) std::array<uint8_t, kGfxBytes> vram{};
+  alignas(64) std::array<uint8_t, kPageBytes> vram{};
   Dac dac;
   // Text cursor of the BIOS teletype in mode 13h (40 x 25 cells of 8 x 8).
   int gfx_row = 1, gfx_col = 1;

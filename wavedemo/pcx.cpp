@@ -20,7 +20,7 @@ PcxState Pcx;
 namespace {
 
 constexpr int32_t kPixelDataStart = 128;
-constexpr int32_t kPaletteTail = 769;  // marker byte and 768 palette bytes
+constexpr int32_t kPaletteTail = 1 + pc::kPaletteBytes;  // the marker byte, then the palette
 
 constexpr uint16_t kPlaceBuffer = 0x0100;
 constexpr uint16_t kPlaceVersion = 0x0110;
@@ -47,7 +47,7 @@ void Finish(pc::dos::File& file) {
 // and what a store leaves past the last pixel must not reach the page (a
 // short picture leaves the rest of the page as it was). Each block's span
 // of pixels is then copied into the page.
-alignas(64) uint8_t g_staging[kPageBytes];
+alignas(64) uint8_t g_staging[pc::kPageBytes];
 
 // Code by code, exactly: from `at` up to `end`, pixels past it dropped; a
 // count whose data byte is beyond the block stays in count.
@@ -160,7 +160,7 @@ void DecodePcxBlock(const uint8_t* block, uint16_t length) {
   if (segment == nullptr) return;
   // Offsets within the page from here on; the page starts at ActiveOffset.
   const uint32_t base = Video.ActiveOffset;
-  const uint32_t end = kPageBytes;
+  const uint32_t end = pc::kPageBytes;
   const uint32_t first = Pcx.PcxOutOffset < base ? 0 : std::min(Pcx.PcxOutOffset - base, end);
   uint32_t at = first;
   uint32_t count = Pcx.PcxRunCount;
@@ -183,7 +183,7 @@ void DecodePcxBlock(const uint8_t* block, uint16_t length) {
 
 void StorePcxPalette(const uint8_t* rgb768) {
   uint8_t* __restrict palette = Video.Palette.data();
-  for (int j = 0; j < 768; ++j) palette[j] = rgb768[j] >> 2;
+  for (int j = 0; j < pc::kPaletteBytes; ++j) palette[j] = rgb768[j] >> 2;
 }
 
 uint16_t LoadPcx(const std::string& name) {
@@ -227,7 +227,7 @@ uint16_t LoadPcx(const std::string& name) {
     Finish(file);
     return kPcxNotUsable;
   }
-  uint8_t rgb[768];
+  uint8_t rgb[pc::kPaletteBytes];
   pc::dos::ReadExact(file, rgb, sizeof rgb, kPlacePalette);
   StorePcxPalette(rgb);
   Finish(file);

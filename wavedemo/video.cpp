@@ -16,8 +16,8 @@ namespace {
 
 // The 16 text colours, then 15 groups of 16: a grey ramp and fourteen hue
 // ramps from dark to light.
-constexpr PaletteBlock MakeDefaultPalette() {
-  PaletteBlock p{};
+constexpr pc::PaletteBlock MakeDefaultPalette() {
+  pc::PaletteBlock p{};
   constexpr uint8_t text[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
@@ -37,7 +37,7 @@ constexpr PaletteBlock MakeDefaultPalette() {
 
 }  // namespace
 
-const PaletteBlock DefaultPalette = MakeDefaultPalette();
+const pc::PaletteBlock DefaultPalette = MakeDefaultPalette();
 
 void InitVideo() {
   Video = VideoState{};
@@ -53,7 +53,7 @@ void InitGraphics(uint8_t pages) {
   // More than eight pages do not fit the table; the rest are not made.
   uint8_t n = pages > kMaxPages ? kMaxPages : pages;
   for (int i = 2; i <= n; ++i) {
-    table[i] = static_cast<uint8_t*>(AllocBlock(kPageBytes));
+    table[i] = static_cast<uint8_t*>(AllocBlock(pc::kPageBytes));
     if (table[i] == nullptr) pc::RunError(203, kSegVideo, 0x0010);
   }
   Video.PageCount = n;
@@ -77,11 +77,11 @@ void SetActivePage(uint8_t page) {
 
 void SetPalette(const uint8_t* palette) {
   pc::OutPort(pc::kDacWriteIndex, 0);
-  for (int j = 0; j < 768; ++j) pc::OutPort(pc::kDacData, palette[j]);
+  for (int j = 0; j < pc::kPaletteBytes; ++j) pc::OutPort(pc::kDacData, palette[j]);
 }
 
 void FadeOut(uint16_t steps, const uint8_t* palette) {
-  PaletteBlock& fade = Video.FadeBuffer;
+  pc::PaletteBlock& fade = Video.FadeBuffer;
   // A step count of 0 would divide by zero: show black at once instead.
   if (steps == 0) {
     fade.fill(0);
@@ -90,7 +90,7 @@ void FadeOut(uint16_t steps, const uint8_t* palette) {
     return;
   }
   for (int32_t k = steps; k >= 0; --k) {
-    for (int j = 0; j < 768; ++j)
+    for (int j = 0; j < pc::kPaletteBytes; ++j)
       fade[j] = static_cast<uint8_t>(static_cast<uint32_t>(palette[j]) * static_cast<uint32_t>(k) /
                                      steps);
     // The DAC write takes no time here and the display latches it at the
@@ -102,9 +102,9 @@ void FadeOut(uint16_t steps, const uint8_t* palette) {
 
 void ClipPoint(int16_t& x, int16_t& y) {
   if (x < 0) x = 0;
-  if (x > kPageWidth - 1) x = kPageWidth - 1;
+  if (x > pc::kGfxWidth - 1) x = pc::kGfxWidth - 1;
   if (y < 0) y = 0;
-  if (y > kPageHeight - 1) y = kPageHeight - 1;
+  if (y > pc::kGfxHeight - 1) y = pc::kGfxHeight - 1;
 }
 
 uint16_t PixelOffset(int16_t x, int16_t y) {
@@ -113,7 +113,8 @@ uint16_t PixelOffset(int16_t x, int16_t y) {
 }
 
 void BuildRowTable() {
-  for (int y = 0; y < kPageHeight; ++y) Video.RowOffset[y] = static_cast<uint16_t>(y * kPageWidth);
+  for (int y = 0; y < pc::kGfxHeight; ++y)
+    Video.RowOffset[y] = static_cast<uint16_t>(y * pc::kGfxWidth);
 }
 
 void EnterMode13() {
@@ -132,6 +133,6 @@ void CopyPage(uint8_t from, uint8_t to) {
 
 // One library move for the whole page: every processor this runs on moves
 // wide words, so there is no processor class to choose a narrower copy by.
-void CopyScreen(const uint8_t* from, uint8_t* to) { std::memmove(to, from, kPageBytes); }
+void CopyScreen(const uint8_t* from, uint8_t* to) { std::memmove(to, from, pc::kPageBytes); }
 
 }  // namespace wave

@@ -5,14 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/vga.h"
+
 namespace wave {
 
-constexpr int kPageWidth = 320;
-constexpr int kPageHeight = 200;
-constexpr int kPageBytes = kPageWidth * kPageHeight;
 constexpr int kMaxPages = 8;
-
-using PaletteBlock = std::array<uint8_t, 768>;
 
 // The unit's state: all zero at program start, set up by InitVideo.
 struct VideoState {
@@ -23,13 +20,13 @@ struct VideoState {
   uint8_t* ActiveSegment = nullptr;
   uint16_t ActiveOffset = 0;
   uint8_t SavedVideoMode = 0;
-  PaletteBlock Palette{};
-  PaletteBlock FadeBuffer{};
-  std::array<uint16_t, kPageHeight> RowOffset{};
+  pc::PaletteBlock Palette{};
+  pc::PaletteBlock FadeBuffer{};
+  std::array<uint16_t, pc::kGfxHeight> RowOffset{};
 };
 extern VideoState Video;
 
-extern const PaletteBlock DefaultPalette;
+extern const pc::PaletteBlock DefaultPalette;
 
 // Unit start-up: the state cleared, the row table built.
 void InitVideo();

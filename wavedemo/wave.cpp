@@ -57,9 +57,9 @@ namespace {
 // copy loop keeps only these few values, all in registers across the copies.
 void RotateRows(const uint8_t* src, uint8_t* dst, const uint16_t* rotation, uint32_t rows,
                 uint16_t width) {
-  for (uint8_t* const end = dst + rows * kPageWidth; dst != end; dst += kPageWidth) {
+  for (uint8_t* const end = dst + rows * pc::kGfxWidth; dst != end; dst += pc::kGfxWidth) {
     RotateRow(src, dst, *rotation++, width);
-    src += kPageWidth;
+    src += pc::kGfxWidth;
   }
 }
 
@@ -82,12 +82,12 @@ __attribute__((target("avx2"))) inline void CopyPiece(uint8_t* dest, const uint8
 __attribute__((target("avx2"))) void RotateRowsAvx2(const uint8_t* src, uint8_t* dst,
                                                     const uint16_t* rotation, uint32_t rows,
                                                     uint16_t width) {
-  for (uint8_t* const end = dst + rows * kPageWidth; dst != end; dst += kPageWidth) {
+  for (uint8_t* const end = dst + rows * pc::kGfxWidth; dst != end; dst += pc::kGfxWidth) {
     const uint16_t offset = *rotation++;
     const size_t head = width - offset;
     CopyPiece(dst, src + offset, head);
     CopyPiece(dst + head, src, offset);
-    src += kPageWidth;
+    src += pc::kGfxWidth;
   }
 }
 
@@ -153,7 +153,7 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
   uint32_t src_pos = src_first;
   uint8_t* dst = dst_page + dst_first;
   for (uint32_t left = height; left > 0;) {
-    const uint32_t to_wrap = src_pos > src_last ? 1 : (src_last - src_pos) / kPageWidth + 1;
+    const uint32_t to_wrap = src_pos > src_last ? 1 : (src_last - src_pos) / pc::kGfxWidth + 1;
     const uint32_t rows = std::min({left, period - index, to_wrap});
 #if WAVE_AVX2_ROWS
     if (g_wide_rows)
@@ -162,8 +162,8 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
 #endif
       RotateRows(src_page + src_pos, dst, rotation + index, rows, width);
     left -= rows;
-    dst += rows * kPageWidth;
-    src_pos += rows * kPageWidth;
+    dst += rows * pc::kGfxWidth;
+    src_pos += rows * pc::kGfxWidth;
     if (src_pos > src_last) src_pos = src_top;
     index += rows;
     if (index == period) index = 0;

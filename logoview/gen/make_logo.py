@@ -27,6 +27,8 @@ import random
 import sys
 
 W, H = 320, 200
+PAGE_BYTES = W * H  # a screen page, as the platform's pc::kPageBytes
+PALETTE_BYTES = 256 * 3  # a palette block, as pc::kPaletteBytes
 ASPECT = 1.2  # a pixel is 1.2 times taller than wide on the 4:3 screen
 RING = 253
 
@@ -410,7 +412,7 @@ def write_logo(path, pal, pix):
         data += bytes((r, g, b))
     for row in pix:
         data += bytes(row)
-    assert len(data) == 768 + W * H
+    assert len(data) == PALETTE_BYTES + PAGE_BYTES
     with open(path, "wb") as f:
         f.write(data)
 

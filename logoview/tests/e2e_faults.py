@@ -21,6 +21,8 @@ sys.path.insert(0, HARNESS)
 import harness  # noqa: E402
 
 CREDIT = "logoview 1.1 by mnemonic for zenth (c) 1995"
+PAGE_BYTES = 320 * 200  # a screen page, as the platform's pc::kPageBytes
+PALETTE_BYTES = 256 * 3  # a palette block, as pc::kPaletteBytes
 QUICK_S = 3.0  # how long a way out may take (sanitizer builds are slower)
 
 
@@ -28,7 +30,7 @@ def load_logo():
     with open(LOGO, "rb") as f:
         data = f.read()
     palette = [bytes((v << 2) | (v >> 4) for v in data[3 * i:3 * i + 3]) for i in range(256)]
-    return palette, data[768:768 + 64000]
+    return palette, data[PALETTE_BYTES:PALETTE_BYTES + PAGE_BYTES]
 
 
 PALETTE, PIXELS = load_logo()

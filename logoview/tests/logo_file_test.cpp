@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "logoview/logo_viewer.h"
+#include "platform/vga.h"
 
 namespace logo {
 namespace {
@@ -21,15 +22,15 @@ std::vector<uint8_t> Load() {
 
 TEST(LogoFile, HasTheLayoutAndSixBitColours) {
   auto b = Load();
-  ASSERT_EQ(b.size(), size_t(kPaletteBytes + kPictureBytes));
-  for (int n = 0; n < kPaletteBytes; ++n) EXPECT_LE(b[n], 63) << n;
+  ASSERT_EQ(b.size(), size_t(pc::kPaletteBytes + pc::kPageBytes));
+  for (int n = 0; n < pc::kPaletteBytes; ++n) EXPECT_LE(b[n], 63) << n;
 }
 
 TEST(LogoFile, EveryFlowingColourIsInThePicture) {
   auto b = Load();
-  ASSERT_EQ(b.size(), size_t(kPaletteBytes + kPictureBytes));
+  ASSERT_EQ(b.size(), size_t(pc::kPaletteBytes + pc::kPageBytes));
   std::array<int, 256> count{};
-  for (int n = kPaletteBytes; n < int(b.size()); ++n) ++count[b[n]];
+  for (int n = pc::kPaletteBytes; n < int(b.size()); ++n) ++count[b[n]];
   for (int c = 1; c <= 254; ++c) EXPECT_GT(count[c], 0) << "colour " << c;
 }
 
@@ -38,7 +39,7 @@ TEST(LogoFile, FlowIsSeamlessFromTheFirstStep) {
   // pass, and entry 254 repeats entry 1; colour 0 and the colour that
   // entry 255 takes (colour 0) are black, the fixed outline colour.
   auto b = Load();
-  ASSERT_EQ(b.size(), size_t(kPaletteBytes + kPictureBytes));
+  ASSERT_EQ(b.size(), size_t(pc::kPaletteBytes + pc::kPageBytes));
   auto entry = [&](int n) { return std::array<uint8_t, 3>{b[3 * n], b[3 * n + 1], b[3 * n + 2]}; };
   EXPECT_EQ(entry(1), entry(254));
   EXPECT_EQ(entry(0), (std::array<uint8_t, 3>{0, 0, 0}));
@@ -50,7 +51,7 @@ TEST(LogoFile, RingOfFlowingColoursHasNoSeam) {
   // the last of them): neighbours on the ring, the pair across the wrap
   // too, differ by a small step in every component, so no band jumps.
   auto b = Load();
-  ASSERT_EQ(b.size(), size_t(kPaletteBytes + kPictureBytes));
+  ASSERT_EQ(b.size(), size_t(pc::kPaletteBytes + pc::kPageBytes));
   std::vector<int> ring;
   for (int n = 2; n <= 253; ++n) ring.push_back(n);
   ring.push_back(1);

@@ -28,12 +28,15 @@ void WriteFile(const std::string& name, const Bytes& b) {
   std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
+// A whole zenth.v: the palette block, then the page of pixels.
+constexpr size_t kLogoBytes = pc::kPaletteBytes + pc::kPageBytes;
+
 // A logo whose palette colours all differ and whose pixels are never 0,
 // so that a palette not loaded or a picture partly copied shows.
-Bytes TestLogo(size_t size = kPaletteBytes + kPictureBytes) {
+Bytes TestLogo(size_t size = kLogoBytes) {
   Bytes b(size);
   for (size_t n = 0; n < size; ++n) {
-    if (n < kPaletteBytes)
+    if (n < pc::kPaletteBytes)
       b[n] = static_cast<uint8_t>((n * 7 + n / 3) % 64);
     else
       b[n] = static_cast<uint8_t>(1 + (n * 13 + n / 320) % 255);
@@ -43,8 +46,8 @@ Bytes TestLogo(size_t size = kPaletteBytes + kPictureBytes) {
 
 // What the screen showed at one present while in mode 13h.
 struct Shot {
-  std::array<uint8_t, pc::kGfxBytes> vram;
-  std::array<uint8_t, 768> dac;
+  std::array<uint8_t, pc::kPageBytes> vram;
+  pc::PaletteBlock dac;
 };
 
 struct Result {
@@ -88,7 +91,7 @@ class LogoProgram : public testing::Test {
 };
 
 bool SamePixels(const Shot& s, const Bytes& logo) {
-  return std::equal(s.vram.begin(), s.vram.end(), logo.begin() + kPaletteBytes);
+  return std::equal(s.vram.begin(), s.vram.end(), logo.begin() + pc::kPaletteBytes);
 }
 bool SamePalette(const Shot& s, const Bytes& logo) {
   return std::equal(s.dac.begin(), s.dac.end(), logo.begin());
@@ -188,7 +191,7 @@ TEST_P(LogoBreak, EndsWithCaretCAndCode255) {
     Shot now{m.vga.vram, m.vga.dac.rgb()};
     EXPECT_FALSE(SamePixels(now, logo));
     EXPECT_TRUE(std::equal(now.vram.begin() + 8 * pc::kGfxWidth, now.vram.end(),
-                           logo.begin() + kPaletteBytes + 8 * pc::kGfxWidth));
+                           logo.begin() + pc::kPaletteBytes + 8 * pc::kGfxWidth));
   }
 }
 
@@ -274,17 +277,17 @@ TEST_P(LogoBadFile, EndsWithTheRuntimeError) {
     EXPECT_EQ(m.vga.dac.rgb(), bios_palette);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LogoBadFile,
-                         testing::Values(BadCase{"missing", 2, Missing, false},
-                                         BadCase{"path_missing", 3, PathMissing, false},
-                                         BadCase{"read_only", 5, ReadOnly, false},
-                                         BadCase{"directory", 5, Directory, false},
-                                         BadCase{"fifo", 5, Fifo, false},
-                                         BadCase{"empty", 100, Short<0>, false},
-                                         BadCase{"palette_short", 100, Short<767>, false},
-                                         BadCase{"palette_only", 100, Short<768>, true},
-                                         BadCase{"picture_short", 100, Short<64767>, true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, LogoBadFile,
+    testing::Values(BadCase{"missing", 2, Missing, false},
+                    BadCase{"path_missing", 3, PathMissing, false},
+                    BadCase{"read_only", 5, ReadOnly, false},
+                    BadCase{"directory", 5, Directory, false}, BadCase{"fifo", 5, Fifo, false},
+                    BadCase{"empty", 100, Short<0>, false},
+                    BadCase{"palette_short", 100, Short<pc::kPaletteBytes - 1>, false},
+                    BadCase{"palette_only", 100, Short<pc::kPaletteBytes>, true},
+                    BadCase{"picture_short", 100, Short<kLogoBytes - 1>, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace logo

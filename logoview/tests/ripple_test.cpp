@@ -13,15 +13,14 @@
 namespace logo {
 namespace {
 
-using Palette = std::array<uint8_t, 768>;
 using Rgb = std::array<uint8_t, 3>;
 
-Rgb Entry(const Palette& p, int n) { return {p[3 * n], p[3 * n + 1], p[3 * n + 2]}; }
+Rgb Entry(const pc::PaletteBlock& p, int n) { return {p[3 * n], p[3 * n + 1], p[3 * n + 2]}; }
 Rgb DacEntry(int n) { return Entry(pc::M().vga.dac.rgb(), n); }
 
 // 256 colours that all differ (red runs fastest, green and blue make the rest distinct).
-Palette AllDifferent() {
-  Palette p{};
+pc::PaletteBlock AllDifferent() {
+  pc::PaletteBlock p{};
   for (int n = 0; n < 256; ++n) {
     p[3 * n] = static_cast<uint8_t>(n & 63);
     p[3 * n + 1] = static_cast<uint8_t>((n >> 6) * 9 + 1);
@@ -33,8 +32,8 @@ Palette AllDifferent() {
 // What the DAC holds after `passes` full passes, written from the closed form:
 // entries 1..253 rotate the file's colours 2..254, 254 repeats entry 1,
 // 255 takes colour 0, and 0 stays.
-Palette AfterPasses(const Palette& a, int passes) {
-  Palette out = a;
+pc::PaletteBlock AfterPasses(const pc::PaletteBlock& a, int passes) {
+  pc::PaletteBlock out = a;
   auto set = [&](int k, Rgb c) { std::copy(c.begin(), c.end(), out.begin() + 3 * k); };
   for (int k = 1; k <= 253; ++k) set(k, Entry(a, 2 + (k - 1 + passes - 1) % 253));
   set(254, Entry(out, 1));
@@ -84,14 +83,14 @@ TEST(DacPorts, IndexesBehaveAsTheLoopNeeds) {
 }
 
 TEST_F(Ripple, SetLogoPaletteLoadsEveryEntryUnchanged) {
-  Palette a = AllDifferent();
+  pc::PaletteBlock a = AllDifferent();
   SetLogoPalette(a.data());
   EXPECT_EQ(pc::M().vga.dac.rgb(), a);
 }
 
 struct PassCase {
   const char* name;
-  Palette palette;
+  pc::PaletteBlock palette;
 };
 
 void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
@@ -99,7 +98,7 @@ void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 class RipplePasses : public Ripple, public testing::WithParamInterface<PassCase> {};
 
 TEST_P(RipplePasses, EachPassEndsAtTheClosedForm) {
-  const Palette& a = GetParam().palette;
+  const pc::PaletteBlock& a = GetParam().palette;
   SetLogoPalette(a.data());
   uint16_t i = 1;
   for (int pass = 1; pass <= 3; ++pass) {
@@ -109,7 +108,7 @@ TEST_P(RipplePasses, EachPassEndsAtTheClosedForm) {
   }
 }
 
-Palette Zeros() { return Palette{}; }
+pc::PaletteBlock Zeros() { return pc::PaletteBlock{}; }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, RipplePasses,
                          testing::Values(PassCase{"all_different", AllDifferent()},
@@ -117,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Palettes, RipplePasses,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Ripple, PassesOneAndTwoAsListed) {
-  Palette a = AllDifferent();
+  pc::PaletteBlock a = AllDifferent();
   SetLogoPalette(a.data());
   uint16_t i = 1;
   Steps(255, i);
@@ -133,7 +132,7 @@ TEST_F(Ripple, PassesOneAndTwoAsListed) {
 }
 
 TEST_F(Ripple, ChangesSweepAcrossTheEntriesWithinAPass) {
-  Palette a = AllDifferent();
+  pc::PaletteBlock a = AllDifferent();
   SetLogoPalette(a.data());
   uint16_t i = 1;
   Steps(100, i);
@@ -142,12 +141,12 @@ TEST_F(Ripple, ChangesSweepAcrossTheEntriesWithinAPass) {
 }
 
 TEST_F(Ripple, StopsAtAWaitingKeyWithoutReadingIt) {
-  Palette a = AllDifferent();
+  pc::PaletteBlock a = AllDifferent();
   SetLogoPalette(a.data());
   pc::PushKey({'x', 0x2D});
   PaletteRipple();
   // One step: entry 1 took entry 2's colour, nothing else moved.
-  Palette expected = a;
+  pc::PaletteBlock expected = a;
   std::copy(a.begin() + 6, a.begin() + 9, expected.begin() + 3);
   EXPECT_EQ(pc::M().vga.dac.rgb(), expected);
   ASSERT_EQ(pc::M().keys.size(), 1u);
@@ -155,7 +154,7 @@ TEST_F(Ripple, StopsAtAWaitingKeyWithoutReadingIt) {
 }
 
 TEST_F(Ripple, SecondHalfOfAnExtendedKeyEndsTheLoopAfterOneStep) {
-  Palette a = AllDifferent();
+  pc::PaletteBlock a = AllDifferent();
   SetLogoPalette(a.data());
   pc::PushKey({0, 0x48});  // Up
   EXPECT_EQ(ReadKey(), 0);

@@ -62,9 +62,9 @@ TEST(DrawTextScreen, CursorShapesInTheCellsForeground) {
 }
 
 TEST(RenderGfxScreen, ThroughTheDacScaledToEightBits) {
-  std::vector<uint8_t> vram(kGfxBytes, 0);
+  std::vector<uint8_t> vram(kPageBytes, 0);
   vram[0] = 1;
-  vram[kGfxBytes - 1] = 255;
+  vram[kPageBytes - 1] = 255;
   Dac dac;
   dac.SetWriteIndex(1);
   for (uint8_t v : {63, 0, 21}) dac.WriteData(v);

@@ -36,7 +36,7 @@ TEST(Tables, DefaultPalette) {
   ResetMachine();
   SetVideoMode(kModeGfx);
   const auto& rgb = M().vga.dac.rgb();
-  for (int i = 0; i < 768; ++i) EXPECT_LE(rgb[i], 63) << i;
+  for (int i = 0; i < kPaletteBytes; ++i) EXPECT_LE(rgb[i], 63) << i;
   for (int i = 0; i < 16; ++i)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(rgb[i * 3 + c], kTextPaletteRgb[i][c] >> 2) << i;
   for (int i = 16; i < 32; ++i) {
@@ -48,7 +48,7 @@ TEST(Tables, DefaultPalette) {
   }
   EXPECT_EQ(rgb[16 * 3], 0);
   EXPECT_EQ(rgb[31 * 3], 63);
-  for (int i = 248 * 3; i < 768; ++i) EXPECT_EQ(rgb[i], 0) << i / 3;
+  for (int i = 248 * 3; i < kPaletteBytes; ++i) EXPECT_EQ(rgb[i], 0) << i / 3;
   ResetMachine();
 }
 

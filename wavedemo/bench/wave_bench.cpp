@@ -29,12 +29,12 @@ using Bytes = std::vector<uint8_t>;
 double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Two pages on cache lines, as the demo's are.
-alignas(64) uint8_t g_src[wave::kPageBytes];
-alignas(64) uint8_t g_dst[wave::kPageBytes];
+alignas(64) uint8_t g_src[pc::kPageBytes];
+alignas(64) uint8_t g_dst[pc::kPageBytes];
 
 void SetUpPages() {
   wave::InitVideo();
-  for (int i = 0; i < wave::kPageBytes; ++i) g_src[i] = static_cast<uint8_t>(i * 13 + i / 320);
+  for (int i = 0; i < pc::kPageBytes; ++i) g_src[i] = static_cast<uint8_t>(i * 13 + i / 320);
   wave::Video.PageTable[1] = g_dst;
   wave::Video.PageTable[2] = g_src;
 }
@@ -49,7 +49,7 @@ void BM_PageMemcpy(benchmark::State& state) {
   SetUpPages();
   auto* const copy = g_library_memcpy;
   for (auto _ : state) {
-    copy(g_dst, g_src, wave::kPageBytes);
+    copy(g_dst, g_src, pc::kPageBytes);
     benchmark::ClobberMemory();
   }
 }
@@ -61,9 +61,9 @@ void BM_TwoMemcpyRotate(benchmark::State& state) {
   SetUpPages();
   auto* w = wave::WaveBackground::Init(50, static_cast<uint16_t>(state.range(0)));
   w->ScrollX = kScrollX;
-  static uint16_t rotation[50][wave::kPageHeight];
+  static uint16_t rotation[50][pc::kGfxHeight];
   for (int phase = 0; phase < 50; ++phase)
-    for (int r = 0; r < wave::kPageHeight; ++r)
+    for (int r = 0; r < pc::kGfxHeight; ++r)
       rotation[phase][r] = static_cast<uint16_t>(
           w->WrapColumn(static_cast<int16_t>(w->Offsets[(r + phase) % 50] + kScrollX)));
   w->Done();
@@ -72,12 +72,12 @@ void BM_TwoMemcpyRotate(benchmark::State& state) {
   for (auto _ : state) {
     const uint16_t* rot = rotation[phase];
     if (++phase == 50) phase = 0;
-    for (int r = 0; r < wave::kPageHeight; ++r) {
-      const uint8_t* s = g_src + r * wave::kPageWidth;
-      uint8_t* d = g_dst + r * wave::kPageWidth;
+    for (int r = 0; r < pc::kGfxHeight; ++r) {
+      const uint8_t* s = g_src + r * pc::kGfxWidth;
+      uint8_t* d = g_dst + r * pc::kGfxWidth;
       const uint16_t o = rot[r];
-      copy(d, s + o, wave::kPageWidth - o);
-      copy(d + wave::kPageWidth - o, s, o);
+      copy(d, s + o, pc::kGfxWidth - o);
+      copy(d + pc::kGfxWidth - o, s, o);
     }
     benchmark::ClobberMemory();
   }
@@ -121,7 +121,7 @@ Bytes PhotoMagick() { return ReadBytes(BENCH_PICTURES "/photo_magick.pcx"); }
 Bytes PhotoNetpbm() { return ReadBytes(BENCH_PICTURES "/photo_netpbm.pcx"); }
 
 Bytes Noise() {
-  Bytes pixels(wave::kPageBytes), rgb(768);
+  Bytes pixels(pc::kPageBytes), rgb(pc::kPaletteBytes);
   std::mt19937 rng(5);
   for (auto& p : pixels) p = static_cast<uint8_t>(rng());
   for (auto& c : rgb) c = static_cast<uint8_t>(rng());
@@ -129,7 +129,7 @@ Bytes Noise() {
 }
 
 Bytes Flat() {
-  Bytes pixels(wave::kPageBytes, 0x2A), rgb(768, 0x80);
+  Bytes pixels(pc::kPageBytes, 0x2A), rgb(pc::kPaletteBytes, 0x80);
   return wave::gen::EncodePcx(pixels.data(), rgb.data());
 }
 
@@ -143,6 +143,9 @@ const Picture kPictures[] = {{"quazmor.pcx", Quazmor},
                              {"noise", Noise},
                              {"flat", Flat}};
 
+// The palette marker and the palette at a PCX file's end.
+constexpr size_t kPcxTail = 1 + pc::kPaletteBytes;
+
 // The loader's work on a file already in memory: the run-length data in
 // blocks of the loader's size, then the palette.
 void DecodeLikeTheLoader(const Bytes& file, uint8_t* page) {
@@ -150,17 +153,17 @@ void DecodeLikeTheLoader(const Bytes& file, uint8_t* page) {
   wave::Video.ActiveOffset = 0;
   wave::Pcx.PcxOutOffset = 0;
   wave::Pcx.PcxRunCount = 0;
-  const size_t end = file.size() - 769;
+  const size_t end = file.size() - kPcxTail;
   for (size_t at = 128; at < end; at += wave::kPcxBlockBytes) {
     size_t n = std::min<size_t>(wave::kPcxBlockBytes, end - at);
     wave::DecodePcxBlock(file.data() + at, static_cast<uint16_t>(n));
   }
-  wave::StorePcxPalette(file.data() + file.size() - 768);
+  wave::StorePcxPalette(file.data() + file.size() - pc::kPaletteBytes);
 }
 
 void BM_PcxOurs(benchmark::State& state, const Picture* picture) {
   Bytes file = picture->make();
-  if (file.size() < 128 + 769) {
+  if (file.size() < 128 + kPcxTail) {
     state.SkipWithError("picture missing");
     return;
   }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/vga.h"
 #include "platform/vga_font.h"
 #include "wavedemo/gen/pcx_writer.h"
 
@@ -460,7 +461,7 @@ int main(int argc, char** argv) {
     }
 
   // Down to one colour per pixel, then to the nearest palette entry.
-  std::array<uint8_t, 768> rgb{};
+  pc::PaletteBlock rgb{};
   std::array<Rgb, 256> pal;
   for (int r = 0; r < 8; ++r)
     for (int i = 0; i < 32; ++i) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/vga.h"
+
 namespace wave::gen {
 namespace {
 
@@ -41,7 +43,7 @@ std::vector<uint8_t> EncodePcx(const uint8_t* pixels, const uint8_t* rgb, int wi
     }
   }
   out.push_back(12);
-  out.insert(out.end(), rgb, rgb + 768);
+  out.insert(out.end(), rgb, rgb + pc::kPaletteBytes);
   return out;
 }
 

@@ -7,7 +7,7 @@
 
 namespace wave::gen {
 
-// pixels: 64000 colour numbers, rows top to bottom; rgb: 768 bytes, 8 bits each.
+// pixels: a screen page of colour numbers; rgb: a palette block of 8-bit components.
 std::vector<uint8_t> EncodePcx(const uint8_t* pixels, const uint8_t* rgb, int width = 320,
                                int height = 200);
 

@@ -23,7 +23,7 @@ constexpr uint8_t kTick = 0xFA;  // a keyboard answer byte: no key, one frame pa
 struct Shown {
   uint8_t mode;
   Bytes vram;
-  std::array<uint8_t, 768> dac;
+  pc::PaletteBlock dac;
 };
 
 // One run of the whole program on the headless front end.
@@ -71,9 +71,9 @@ class DemoProgram : public testing::Test {
   }
   void UsePicture() { test::WriteFile("quazmor.pcx", test::ReadFile(QUAZMOR_PCX)); }
   // The picture as the loader decodes it, and its palette.
-  void ReadPicture(Bytes& pixels, PaletteBlock& palette) {
+  void ReadPicture(Bytes& pixels, pc::PaletteBlock& palette) {
     InitVideo();
-    pixels.assign(kPageBytes, 0);
+    pixels.assign(pc::kPageBytes, 0);
     Video.ActiveSegment = pixels.data();
     Video.ActiveOffset = 0;
     ASSERT_EQ(LoadPcx("quazmor.pcx"), kPcxLoaded);
@@ -86,7 +86,7 @@ class DemoProgram : public testing::Test {
     EXPECT_EQ(pc::ExitRoutine, nullptr);
     EXPECT_EQ(pc::HeapFree(), heap_at_start_);
     ASSERT_GE(run.shown.size(), 41u);
-    EXPECT_EQ(run.shown.back().dac, (std::array<uint8_t, 768>{})) << "the fade ends black";
+    EXPECT_EQ(run.shown.back().dac, (pc::PaletteBlock{})) << "the fade ends black";
   }
   test::ScratchDir dir_;
   size_t heap_at_start_ = 0;
@@ -114,7 +114,7 @@ bool FrameShows(const Bytes& frame, const Bytes& picture, int scroll_y,
 TEST_F(DemoProgram, KeysScreenThenWavingPictureThenFadeAndExit) {
   UsePicture();
   Bytes picture;
-  PaletteBlock palette;
+  pc::PaletteBlock palette;
   ReadPicture(picture, palette);
   test::FreshMachine();
 
@@ -187,8 +187,8 @@ TEST_F(DemoProgram, MissingPictureRunsBlackAndEscStillEnds) {
   auto frames = run.Frames();
   ASSERT_EQ(frames.size(), 4u);
   for (const auto& f : frames) {
-    EXPECT_EQ(f.dac, (std::array<uint8_t, 768>{}));
-    EXPECT_EQ(f.vram, Bytes(kPageBytes, 0));
+    EXPECT_EQ(f.dac, (pc::PaletteBlock{}));
+    EXPECT_EQ(f.vram, Bytes(pc::kPageBytes, 0));
   }
 }
 
@@ -312,7 +312,7 @@ TEST_F(DemoProgram, PictureAsDirectoryOrReadOnlyRunsBlack) {
     run.script = {0x39, 0xB9, kTick, 0x01};
     run.Run();
     ExpectCleanEnd(run);
-    for (const auto& f : run.Frames()) EXPECT_EQ(f.dac, (std::array<uint8_t, 768>{})) << directory;
+    for (const auto& f : run.Frames()) EXPECT_EQ(f.dac, (pc::PaletteBlock{})) << directory;
   }
 }
 

@@ -20,9 +20,9 @@ struct PcxExpected {
 // the page dropped.
 inline PcxExpected PlainPcx(const uint8_t* data, size_t size, uint8_t page_fill) {
   constexpr size_t kHeader = 128;
-  constexpr size_t kTail = 769;  // marker and 768 palette bytes
+  constexpr size_t kTail = 1 + pc::kPaletteBytes;  // the marker, then the palette
   PcxExpected e;
-  e.page.assign(kPageBytes, page_fill);
+  e.page.assign(pc::kPageBytes, page_fill);
   if (size < 2) {
     e.exit_code = 100;
     return e;

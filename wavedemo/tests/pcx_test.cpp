@@ -23,17 +23,17 @@ using Bytes = std::vector<uint8_t>;
 // A page with guard bytes on both sides, made the active page.
 struct GuardedPage {
   static constexpr int kGuard = 64;
-  std::vector<uint8_t> mem = std::vector<uint8_t>(kPageBytes + 2 * kGuard, 0xEE);
+  std::vector<uint8_t> mem = std::vector<uint8_t>(pc::kPageBytes + 2 * kGuard, 0xEE);
   GuardedPage() {
     Video.ActiveSegment = mem.data() + kGuard;
     Video.ActiveOffset = 0;
-    std::fill(page(), page() + kPageBytes, 0x11);
+    std::fill(page(), page() + pc::kPageBytes, 0x11);
   }
   uint8_t* page() { return mem.data() + kGuard; }
-  Bytes contents() { return Bytes(page(), page() + kPageBytes); }
+  Bytes contents() { return Bytes(page(), page() + pc::kPageBytes); }
   bool guards_intact() const {
     for (int i = 0; i < kGuard; ++i)
-      if (mem[i] != 0xEE || mem[kGuard + kPageBytes + i] != 0xEE) return false;
+      if (mem[i] != 0xEE || mem[kGuard + pc::kPageBytes + i] != 0xEE) return false;
     return true;
   }
 };
@@ -47,7 +47,8 @@ Bytes PcxFile(uint8_t version, const Bytes& data, uint8_t marker = 12,
   f[1] = version;
   std::copy(data.begin(), data.end(), f.begin() + 128);
   f.push_back(marker);
-  for (int j = 0; j < 768; ++j) f.push_back(static_cast<uint8_t>(palette_byte + j % 3));
+  for (int j = 0; j < pc::kPaletteBytes; ++j)
+    f.push_back(static_cast<uint8_t>(palette_byte + j % 3));
   return f;
 }
 
@@ -106,7 +107,7 @@ TEST(PcxDecode, DataBeyondThePageIsDropped) {
   Pcx.PcxRunCount = 0;
   DecodePcxBlock(data.data(), static_cast<uint16_t>(data.size()));
   EXPECT_TRUE(page.guards_intact());
-  EXPECT_EQ(Pcx.PcxOutOffset, 64000);
+  EXPECT_EQ(Pcx.PcxOutOffset, pc::kPageBytes);
   EXPECT_EQ(page.contents()[63999], (63999 / 63) % 7);
 }
 
@@ -120,12 +121,12 @@ TEST(PcxDecode, NeverWritesOutsideThePage) {
     for (auto& b : data)
       b = static_cast<uint8_t>(runs ? (rng() % 4 ? 0xC0 | (rng() & 63) : rng()) : rng());
     GuardedPage page;
-    Pcx.PcxOutOffset = static_cast<uint16_t>(round % 3 == 0 ? 63990 : rng() % 64000);
+    Pcx.PcxOutOffset = static_cast<uint16_t>(round % 3 == 0 ? 63990 : rng() % pc::kPageBytes);
     Pcx.PcxRunCount = static_cast<uint8_t>(rng() % 64);
     for (size_t at = 0; at < n; at += 32767)
       DecodePcxBlock(data.data() + at, static_cast<uint16_t>(std::min<size_t>(32767, n - at)));
     ASSERT_TRUE(page.guards_intact()) << round;
-    ASSERT_LE(Pcx.PcxOutOffset, 64000);
+    ASSERT_LE(Pcx.PcxOutOffset, pc::kPageBytes);
   }
 }
 
@@ -142,16 +143,16 @@ class PcxLoad : public testing::Test {
 };
 
 TEST_F(PcxLoad, StandardFileFillsThePageAndPalette) {
-  Bytes pixels(64000), rgb(768);
-  for (int i = 0; i < 64000; ++i) pixels[i] = static_cast<uint8_t>((i % 320) ^ (i / 320));
+  Bytes pixels(pc::kPageBytes), rgb(pc::kPaletteBytes);
+  for (int i = 0; i < pc::kPageBytes; ++i) pixels[i] = static_cast<uint8_t>((i % 320) ^ (i / 320));
   const uint8_t palette_bytes[] = {255, 4, 3, 0, 128, 252};
-  for (int j = 0; j < 768; ++j) rgb[j] = palette_bytes[j % 6];
+  for (int j = 0; j < pc::kPaletteBytes; ++j) rgb[j] = palette_bytes[j % 6];
   test::WriteFile("pic.pcx", gen::EncodePcx(pixels.data(), rgb.data()));
   const size_t free_before = pc::HeapFree();
   EXPECT_EQ(LoadPcx("pic.pcx"), kPcxLoaded);
   EXPECT_EQ(page_.contents(), pixels);
   const uint8_t want[] = {63, 1, 0, 0, 32, 63};
-  for (int j = 0; j < 768; ++j) ASSERT_EQ(Video.Palette[j], want[j % 6]) << j;
+  for (int j = 0; j < pc::kPaletteBytes; ++j) ASSERT_EQ(Video.Palette[j], want[j % 6]) << j;
   EXPECT_EQ(pc::HeapFree(), free_before);  // the read buffer went back
   EXPECT_EQ(Pcx.PcxReadBuffer, nullptr);
 }
@@ -159,7 +160,7 @@ TEST_F(PcxLoad, StandardFileFillsThePageAndPalette) {
 TEST_F(PcxLoad, TheDemoPictureLoads) {
   test::WriteFile("quazmor.pcx", test::ReadFile(QUAZMOR_PCX));
   EXPECT_EQ(LoadPcx("quazmor.pcx"), kPcxLoaded);
-  EXPECT_EQ(Pcx.PcxOutOffset, 64000);
+  EXPECT_EQ(Pcx.PcxOutOffset, pc::kPageBytes);
   EXPECT_TRUE(page_.guards_intact());
 }
 
@@ -212,7 +213,7 @@ TEST_F(PcxLoad, BadFilesAnswerTheirCodes) {
                 (Bytes{0x30, 0x30, 0x30, 0x30, 0x30, 0x31, 0x11}))
           << c.what;
     } else {
-      EXPECT_EQ(got, Bytes(64000, 0x11)) << c.what;
+      EXPECT_EQ(got, Bytes(pc::kPageBytes, 0x11)) << c.what;
     }
     if (c.result == kPcxLoaded) {
       EXPECT_EQ(Video.Palette[0], 0x80 >> 2) << c.what;
@@ -233,7 +234,7 @@ TEST_F(PcxLoad, FilesThatCannotBeOpenedForWritingAnswer3) {
     const size_t free_before = pc::HeapFree();
     EXPECT_EQ(LoadPcx(name), kPcxOpenFailed) << name;
     EXPECT_EQ(pc::HeapFree(), free_before) << name;
-    EXPECT_EQ(page_.contents(), Bytes(64000, 0x11)) << name;
+    EXPECT_EQ(page_.contents(), Bytes(pc::kPageBytes, 0x11)) << name;
     EXPECT_EQ(Video.Palette[0], 7);
   }
 }
@@ -262,7 +263,7 @@ TEST_F(PcxLoad, NoHeapForTheReadBufferEndsWithError203) {
 
 // Every prefix of a real file loads without touching anything outside the page.
 TEST_F(PcxLoad, TruncatedFilesStayInsideThePage) {
-  Bytes pixels(64000), rgb(768, 200);
+  Bytes pixels(pc::kPageBytes), rgb(pc::kPaletteBytes, 200);
   std::mt19937 rng(99);
   for (auto& p : pixels) p = static_cast<uint8_t>(rng() % 3 ? 0xC0 + rng() % 64 : rng() % 8);
   Bytes full = gen::EncodePcx(pixels.data(), rgb.data());
@@ -288,9 +289,9 @@ std::vector<std::pair<std::string, Bytes>> TestPictures() {
   std::vector<std::pair<std::string, Bytes>> pictures;
   pictures.emplace_back("quazmor.pcx", test::ReadFile(QUAZMOR_PCX));
   std::mt19937 rng(42);
-  Bytes pixels(kPageBytes), rgb(768, 9);
+  Bytes pixels(pc::kPageBytes), rgb(pc::kPaletteBytes, 9);
   auto encode = [&](const char* name, auto pixel) {
-    for (int i = 0; i < kPageBytes; ++i) pixels[i] = static_cast<uint8_t>(pixel(i));
+    for (int i = 0; i < pc::kPageBytes; ++i) pixels[i] = static_cast<uint8_t>(pixel(i));
     pictures.emplace_back(name, gen::EncodePcx(pixels.data(), rgb.data()));
   };
   encode("noise", [&](int) { return rng(); });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/heap.h"
+#include "platform/vga.h"
 #include "wavedemo/tests/support.h"
 
 namespace wave {
@@ -88,7 +89,7 @@ TEST(Registry, RegisteringWithoutHeapEndsWithError203) {
 TEST(Blocks, HeaderHoldsTotalSizeAndFreeGivesItBack) {
   test::FreshMachine();
   const size_t free_before = pc::HeapFree();
-  void* p = AllocBlock(64000);
+  void* p = AllocBlock(pc::kPageBytes);
   ASSERT_NE(p, nullptr);
   uint16_t total;
   std::memcpy(&total, static_cast<uint8_t*>(p) - 4, 2);

@@ -25,8 +25,8 @@ TEST(Video, PixelOffsetClipsIntoTheScreen) {
 }
 
 // Records the DAC at every presented retrace while a fade runs.
-std::vector<std::array<uint8_t, 768>> RecordFade(uint16_t steps, const PaletteBlock& p) {
-  std::vector<std::array<uint8_t, 768>> shown;
+std::vector<pc::PaletteBlock> RecordFade(uint16_t steps, const pc::PaletteBlock& p) {
+  std::vector<pc::PaletteBlock> shown;
   pc::HeadlessFrontend fe;
   fe.on_present = [&] { shown.push_back(pc::M().vga.dac.rgb()); };
   pc::M().frontend = &fe;
@@ -38,34 +38,34 @@ std::vector<std::array<uint8_t, 768>> RecordFade(uint16_t steps, const PaletteBl
 TEST(Video, FadeOutShowsOnePalettePerRetraceDownToBlack) {
   test::FreshMachine();
   InitVideo();
-  PaletteBlock p{};
-  for (int j = 0; j < 768; ++j) p[j] = static_cast<uint8_t>(j % 64);
+  pc::PaletteBlock p{};
+  for (int j = 0; j < pc::kPaletteBytes; ++j) p[j] = static_cast<uint8_t>(j % 64);
   p[0] = 63;
   auto shown = RecordFade(40, p);
   ASSERT_EQ(shown.size(), 41u);
   for (int r = 0; r <= 40; ++r)
-    for (int j = 0; j < 768; ++j)
+    for (int j = 0; j < pc::kPaletteBytes; ++j)
       ASSERT_EQ(shown[r][j], p[j] * (40 - r) / 40) << "upload " << r << " byte " << j;
   const int first_steps[] = {63, 61, 59, 58, 56, 55};
   for (int r = 0; r < 6; ++r) EXPECT_EQ(shown[r][0], first_steps[r]);
   EXPECT_EQ(shown.front(), p);
-  EXPECT_EQ(shown.back(), (std::array<uint8_t, 768>{}));
+  EXPECT_EQ(shown.back(), (pc::PaletteBlock{}));
 }
 
 TEST(Video, FadeOutOfOneStepIsThePaletteThenBlack) {
   test::FreshMachine();
-  PaletteBlock p;
+  pc::PaletteBlock p;
   p.fill(50);
   auto shown = RecordFade(1, p);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0], p);
-  EXPECT_EQ(shown[1], (std::array<uint8_t, 768>{}));
+  EXPECT_EQ(shown[1], (pc::PaletteBlock{}));
 }
 
 TEST(Video, SetPaletteWritesAllEntriesThroughThePorts) {
   test::FreshMachine();
-  PaletteBlock p;
-  for (int j = 0; j < 768; ++j) p[j] = static_cast<uint8_t>((j * 7) % 64);
+  pc::PaletteBlock p;
+  for (int j = 0; j < pc::kPaletteBytes; ++j) p[j] = static_cast<uint8_t>((j * 7) % 64);
   pc::OutPort(0x3C8, 200);  // a write index left elsewhere does not matter
   SetPalette(p.data());
   EXPECT_EQ(pc::M().vga.dac.rgb(), p);
@@ -131,12 +131,12 @@ TEST(Video, CopyPageCopiesTheWholePage) {
   test::FreshMachine();
   InitVideo();
   InitGraphics(3);
-  for (int i = 0; i < kPageBytes; ++i)
+  for (int i = 0; i < pc::kPageBytes; ++i)
     Video.PageTable[1][i] = static_cast<uint8_t>(i * 31 + i / 320);
   CopyPage(1, 3);
-  EXPECT_EQ(std::memcmp(Video.PageTable[3], Video.PageTable[1], kPageBytes), 0);
-  EXPECT_EQ(Video.PageTable[2][kPageBytes - 1], 0);  // only the page asked for
-  CopyPage(3, 9);                                    // no such page: nothing happens
+  EXPECT_EQ(std::memcmp(Video.PageTable[3], Video.PageTable[1], pc::kPageBytes), 0);
+  EXPECT_EQ(Video.PageTable[2][pc::kPageBytes - 1], 0);  // only the page asked for
+  CopyPage(3, 9);                                        // no such page: nothing happens
   CloseGraphics();
 }
 

@@ -1,14 +1,18 @@
 """quazmor.pcx as wavedemo's window must show it, read here rather than by
 the program, for the end-to-end tests. Python 3 standard library only."""
 
+PAGE_BYTES = 320 * 200  # a screen page, as the platform's pc::kPageBytes
+PALETTE_BYTES = 256 * 3  # a palette block, as pc::kPaletteBytes
+
 
 def decode_pcx(path):
     """320 x 200 pixels and the 8-bit palette of a version-5 PCX."""
     data = open(path, "rb").read()
-    assert data[1] >= 5 and data[-769] == 12
+    marker = len(data) - 1 - PALETTE_BYTES
+    assert data[1] >= 5 and data[marker] == 12
     pixels = bytearray()
-    i, end = 128, len(data) - 769
-    while i < end and len(pixels) < 64000:
+    i = 128
+    while i < marker and len(pixels) < PAGE_BYTES:
         b = data[i]
         if b >= 0xC0:
             pixels += bytes([data[i + 1]]) * (b & 63)
@@ -16,7 +20,7 @@ def decode_pcx(path):
         else:
             pixels.append(b)
             i += 1
-    return bytes(pixels[:64000]), data[-768:]
+    return bytes(pixels[:PAGE_BYTES]), data[-PALETTE_BYTES:]
 
 
 def shown_rgb(pixels, palette):

@@ -90,8 +90,8 @@ class WaveDraw : public testing::TestWithParam<bool> {
     if (GetParam() && !WideRowMoves()) GTEST_SKIP() << "this processor has no AVX2 moves";
     test::FreshMachine();
     InitVideo();
-    src_.resize(kPageBytes);
-    dst_.assign(kPageBytes, 0xEE);
+    src_.resize(pc::kPageBytes);
+    dst_.assign(pc::kPageBytes, 0xEE);
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) src_[y * 320 + x] = static_cast<uint8_t>(x < 200 ? x : y);
     Video.PageTable[1] = dst_.data();
@@ -157,7 +157,7 @@ TEST_P(WaveDraw, EveryRotationMovesTheRowLeft) {
     w_->Draw(2, 1, DrawMode::Scrolled);
     for (int r = 0; r < 200; r += 37) ExpectRow(r, r, scroll_x);
   }
-  std::vector<uint8_t> shifted(kPageBytes + 64, 0xEE);
+  std::vector<uint8_t> shifted(pc::kPageBytes + 64, 0xEE);
   Video.PageTable[1] = shifted.data() + 13;
   w_->ScrollX = 45;
   w_->Draw(2, 1, DrawMode::Scrolled);
@@ -165,7 +165,7 @@ TEST_P(WaveDraw, EveryRotationMovesTheRowLeft) {
     for (int k = 0; k < 320; ++k)
       ASSERT_EQ(shifted[13 + r * 320 + k], src_[r * 320 + (k + 45) % 320]) << r << " " << k;
   EXPECT_EQ(shifted[12], 0xEE);
-  EXPECT_EQ(shifted[13 + kPageBytes], 0xEE);
+  EXPECT_EQ(shifted[13 + pc::kPageBytes], 0xEE);
 }
 
 TEST_P(WaveDraw, ZeroAmplitudeWavedEqualsScrolled) {
@@ -194,7 +194,7 @@ TEST_P(WaveDraw, OtherModesLeaveTheDestination) {
   EXPECT_EQ(c->set_waves, 1);  // Init builds the wave through the descendant's SetWave
   for (uint8_t mode : {0, 3, 4, 200}) {
     c->Draw(2, 1, static_cast<DrawMode>(mode));
-    EXPECT_EQ(dst_, std::vector<uint8_t>(kPageBytes, 0xEE)) << int(mode);
+    EXPECT_EQ(dst_, std::vector<uint8_t>(pc::kPageBytes, 0xEE)) << int(mode);
   }
   EXPECT_EQ(c->Phase, 4);
   EXPECT_EQ(c->after_draws, 4);

@@ -12,14 +12,16 @@ before(async () => { env = await open(WEB_DIR); });
 after(async () => { await env?.close(); });
 
 const LOGO = readFileSync(join(PACK_DIR, 'zenth.v'));
+const PAGE_BYTES = 320 * 200;  // a screen page, as the platform's pc::kPageBytes
+const PALETTE_BYTES = 256 * 3;  // a palette block, as pc::kPaletteBytes
 
 // True when every pixel's colour is a function of its index in the logo
 // file: the same index, the same colour.
 function coloursFollowIndices(pic) {
   const seen = new Map();
-  for (let i = 0; i < 64000; ++i) {
+  for (let i = 0; i < PAGE_BYTES; ++i) {
     const rgb = pic.rgba.readUInt32LE(i * 4);
-    const idx = LOGO[768 + i];
+    const idx = LOGO[PALETTE_BYTES + i];
     if (!seen.has(idx)) seen.set(idx, rgb);
     else if (seen.get(idx) !== rgb) return false;
   }

@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/png.h"
 #include "platform/render.h"
+#include "platform/vga.h"
 #include "zenthapp/console.h"
 #include "zenthapp/flow.h"
 #include "zenthapp/form.h"
@@ -48,17 +49,18 @@ bool Shot(const char* name, const std::string& keys, const std::function<void()>
   return true;
 }
 
-// zenth.v: 768 bytes of 6-bit palette, then 64000 pixels.
+// zenth.v: a palette block of 6-bit components, then a screen page.
 bool LogoShot() {
   std::ifstream in("zenth.v", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-  if (bytes.size() < 768 + 64000) return true;  // not in a pack folder: nothing to show
+  if (bytes.size() < pc::kPaletteBytes + pc::kPageBytes)
+    return true;  // not in a pack folder: nothing to show
   pc::Dac dac;
   dac.Load(bytes.data());
   std::vector<uint8_t> rgb;
   int w = 0, h = 0;
-  pc::RenderGfxScreen(bytes.data() + 768, dac, rgb, w, h);
+  pc::RenderGfxScreen(bytes.data() + pc::kPaletteBytes, dac, rgb, w, h);
   return pc::WritePng(g_out + "/logoview.png", w, h, rgb);
 }
 

@@ -111,7 +111,7 @@ void WebFrontend::Present() {
   const Shown now = ShownNow(m, CursorLit(emscripten_get_now()));
   // Video memory changes without a generation; it is compared whole.
   if (shown_ && now == *shown_ &&
-      (!now.gfx || std::memcmp(m.vga.vram.data(), shown_vram_.data(), kGfxBytes) == 0))
+      (!now.gfx || std::memcmp(m.vga.vram.data(), shown_vram_.data(), kPageBytes) == 0))
     return;
   shown_ = now;
   if (now.gfx) {

@@ -56,9 +56,9 @@ double ZenthFlows(int runs) {
 }
 
 double WaveFrames(int frames) {
-  static std::vector<uint8_t> src(wave::kPageBytes), dst(wave::kPageBytes);
+  static std::vector<uint8_t> src(pc::kPageBytes), dst(pc::kPageBytes);
   wave::InitVideo();
-  for (int i = 0; i < wave::kPageBytes; ++i) src[i] = static_cast<uint8_t>(i * 13 + i / 320);
+  for (int i = 0; i < pc::kPageBytes; ++i) src[i] = static_cast<uint8_t>(i * 13 + i / 320);
   wave::Video.PageTable[1] = dst.data();
   wave::Video.PageTable[2] = src.data();
   auto* w = wave::WaveBackground::Init(50, 30);

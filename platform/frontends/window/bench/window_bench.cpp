@@ -40,7 +40,7 @@ void BM_PresentGfxFrame(benchmark::State& state) {
   const double cpu0 = ProcessCpuUs();
   for (auto _ : state) {
     ++frame;
-    for (int i = 0; i < kGfxBytes; i += 64) M().vga.vram[i] = static_cast<uint8_t>(frame + i);
+    for (int i = 0; i < kPageBytes; i += 64) M().vga.vram[i] = static_cast<uint8_t>(frame + i);
     fe->Present();
   }
   state.counters["redraws"] = static_cast<double>(fe->redraws());
@@ -53,14 +53,14 @@ BENCHMARK(BM_PresentGfxFrame)->Unit(benchmark::kMicrosecond);
 void BM_PresentDacStep(benchmark::State& state) {
   auto fe = OpenWindow();
   SetVideoMode(kModeGfx);
-  for (int i = 0; i < kGfxBytes; ++i) M().vga.vram[i] = static_cast<uint8_t>(i);
-  uint8_t pal[768];
+  for (int i = 0; i < kPageBytes; ++i) M().vga.vram[i] = static_cast<uint8_t>(i);
+  PaletteBlock pal;
   int step = 0;
   const double cpu0 = ProcessCpuUs();
   for (auto _ : state) {
     ++step;
-    for (int i = 0; i < 768; ++i) pal[i] = static_cast<uint8_t>((i + step) & 63);
-    M().vga.dac.Load(pal);
+    for (int i = 0; i < kPaletteBytes; ++i) pal[i] = static_cast<uint8_t>((i + step) & 63);
+    M().vga.dac.Load(pal.data());
     fe->Present();
   }
   CountProcessCpu(state, cpu0);
@@ -99,9 +99,9 @@ BENCHMARK(BM_PresentTextChange)->Unit(benchmark::kMicrosecond);
 
 // The conversions alone, without SDL.
 void BM_DrawGfxScreen(benchmark::State& state) {
-  std::vector<uint8_t> vram(kGfxBytes, 7);
+  std::vector<uint8_t> vram(kPageBytes, 7);
   Dac dac;
-  std::vector<uint32_t> px(kGfxBytes);
+  std::vector<uint32_t> px(kGfxWidth * kGfxHeight);
   for (auto _ : state) {
     DrawGfxScreen(vram.data(), dac, px.data(), kGfxWidth);
     benchmark::DoNotOptimize(px.data());

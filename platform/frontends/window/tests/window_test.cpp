@@ -192,8 +192,8 @@ TEST_F(Window, PresentDrawsOnlyOnChange) {
        [] { OutPort(0x3C8, 7), OutPort(0x3C9, 1), OutPort(0x3C9, 2), OutPort(0x3C9, 3); }},
       {"the whole DAC",
        [] {
-         uint8_t pal[768] = {};
-         M().vga.dac.Load(pal);
+         const PaletteBlock pal{};
+         M().vga.dac.Load(pal.data());
        }},
   };
   auto check = [&](const Case& c) {
@@ -537,7 +537,7 @@ TEST_F(Window, ScreenshotsTakeTheNextFreeNumberAtNativeSize) {
   M().text.Put(1, 1, 'A', 0x1E);
   EXPECT_EQ(fe->Screenshot(), "zenth0002.png");
   SetVideoMode(kModeGfx);
-  for (int i = 0; i < kGfxBytes; ++i) M().vga.vram[i] = static_cast<uint8_t>(i % 7);
+  for (int i = 0; i < kPageBytes; ++i) M().vga.vram[i] = static_cast<uint8_t>(i % 7);
   OutPort(0x3C8, 3), OutPort(0x3C9, 63), OutPort(0x3C9, 32), OutPort(0x3C9, 1);
   EXPECT_EQ(fe->Screenshot(), "zenth0004.png");
 
