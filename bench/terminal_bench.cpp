@@ -25,6 +25,7 @@
 #include "platform/frontends/terminal/terminal_frontend.h"
 #include "platform/machine.h"
 #include "platform/text_screen.h"
+#include "zenthapp/menu.h"
 #include "zenthapp/screens/screens.h"
 
 namespace {
@@ -125,16 +126,12 @@ class PtyFrontend {
   std::unique_ptr<pc::Frontend> frontend_;
 };
 
-constexpr const char* kMenuEntries[4] = {"    apply as an artist    ", "    apply as a courier    ",
-                                         "    zenth information     ",
-                                         "    quit application      "};
-
 void DrawEntry(int i, bool lit) {
   uint8_t attr = lit ? pc::MakeAttr(10, 0) : pc::MakeAttr(15, 7);
   int row = 12 + i;
   pc::M().text.Put(row, 27, ' ', attr);
   for (int c = 0; c < 26; ++c)
-    pc::M().text.Put(row, 28 + c, static_cast<uint8_t>(kMenuEntries[i - 1][c]), attr);
+    pc::M().text.Put(row, 28 + c, static_cast<uint8_t>(zenth::MenuEntries[i - 1][c]), attr);
 }
 
 void BM_FrontendBytes(benchmark::State& state) {

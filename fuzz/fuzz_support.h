@@ -45,7 +45,7 @@ inline void FreshMachine(size_t heap = pc::kDefaultHeapBytes) {
   pc::ResetMachine();
   pc::M().frontend = nullptr;
   pc::ExitRoutine = nullptr;
-  pc::ExitCode = 0;
+  pc::g_exit_code = 0;
   pc::SetHeapBudget(heap);
 }
 

@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A fresh block each time, exactly one page long.
   auto page = std::make_unique<uint8_t[]>(pc::kPageBytes);
   std::memset(page.get(), kPageFill, pc::kPageBytes);
-  wave::Video.ActiveSegment = page.get();
-  wave::Video.ActiveOffset = 0;
-  wave::Video.Palette.fill(kPaletteFill);
+  wave::g_video.ActiveSegment = page.get();
+  wave::g_video.ActiveOffset = 0;
+  wave::g_video.Palette.fill(kPaletteFill);
 
   uint16_t result = 0xFFFF;
   auto fe = std::make_unique<pc::HeadlessFrontend>();
@@ -46,23 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const wave::test::PcxExpected want = wave::test::PlainPcx(data, size, kPageFill);
   FUZZ_CHECK(code == want.exit_code);
   FUZZ_CHECK(pc::HeapFree() == pc::kDefaultHeapBytes);
-  FUZZ_CHECK(wave::Pcx.PcxOutOffset <= pc::kPageBytes);
+  FUZZ_CHECK(wave::g_pcx.PcxOutOffset <= pc::kPageBytes);
   if (code == 0) {
     FUZZ_CHECK(result == want.result);
-    FUZZ_CHECK(wave::Pcx.PcxReadBuffer == nullptr);
+    FUZZ_CHECK(wave::g_pcx.PcxReadBuffer == nullptr);
   }
   FUZZ_CHECK(std::equal(want.page.begin(), want.page.end(), page.get()));
   for (int j = 0; j < pc::kPaletteBytes; ++j) {
-    uint8_t stored = wave::Video.Palette[j];
+    uint8_t stored = wave::g_video.Palette[j];
     if (code == 0 && result == wave::kPcxLoaded)
       FUZZ_CHECK(stored == data[size - pc::kPaletteBytes + j] >> 2);
     else
       FUZZ_CHECK(stored == kPaletteFill);
   }
 
-  wave::Video.ActiveSegment = nullptr;
+  wave::g_video.ActiveSegment = nullptr;
   // After a run-time error the loader's pointer is stale; nothing reads it
   // before the next load sets it.
-  wave::Pcx.PcxReadBuffer = nullptr;
+  wave::g_pcx.PcxReadBuffer = nullptr;
   return 0;
 }

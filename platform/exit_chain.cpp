@@ -10,16 +10,16 @@
 namespace pc {
 
 ExitProc ExitRoutine = nullptr;
-int ExitCode = 0;
+int g_exit_code = 0;
 
 void Halt(int code) {
-  ExitCode = code;
+  g_exit_code = code;
   while (ExitRoutine != nullptr) {
     ExitProc proc = ExitRoutine;
     ExitRoutine = nullptr;
     proc();
   }
-  throw ProgramEnd{ExitCode};
+  throw ProgramEnd{g_exit_code};
 }
 
 void RunError(int code, uint16_t segment, uint16_t offset) {

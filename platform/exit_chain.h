@@ -14,7 +14,7 @@ class Frontend;
 using ExitProc = void (*)();
 extern ExitProc ExitRoutine;
 // The code the program ends with (set by Halt and RunError before the chain runs).
-extern int ExitCode;
+extern int g_exit_code;
 
 struct ProgramEnd {
   int code;

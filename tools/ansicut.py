@@ -28,10 +28,11 @@ Picture source (*.pic, UTF-8; glyphs are mapped to code page 437):
                             the picture is too dense for it)
   after 1                   empty lines printed after it (raw preview only)
   clear                     full screen: begins with ESC[40m ESC[2J
-  setting kBoardName BoardName "neon harbour"
-                            a build-time setting: defined in the generated
-                            C++ and spliced into text rows as {BoardName};
-                            --set BoardName=... overrides the value
+  setting BoardName BoardName "neon harbour"
+                            a build-time setting: its C++ name in
+                            zenth::screens, then the name it is spliced into
+                            text rows by ({BoardName}); --set BoardName=...
+                            overrides the value
   pixels ROW [# note]       a bitmap, two pixel rows per screen row from ROW
   ...                       one letter per pixel naming its colour (below);
   end                       '.' or ' ' is no pixel (black). Converted to half

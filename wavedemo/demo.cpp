@@ -10,10 +10,10 @@
 
 namespace wave {
 
-DemoState Demo;
+DemoState g_demo;
 
 void DemoBackground::AfterDraw() {
-  auto pad = [](int d) { return Keys.KeyState.PadKeys[d][2] != 0; };
+  auto pad = [](int d) { return g_keys.KeyState.PadKeys[d][2] != 0; };
   if (pad(6) || pad(9) || pad(3))
     ScrollX = static_cast<uint16_t>((ScrollX + 1) % 320);
   else if (pad(4) || pad(7) || pad(1))
@@ -25,7 +25,7 @@ void DemoBackground::AfterDraw() {
 }
 
 void StartUnits() {
-  Demo = DemoState{};
+  g_demo = DemoState{};
   InitRegistry();
   InitVideo();
   InitKeyboard();
@@ -50,43 +50,43 @@ void ShowKeys() {
       "Press SPACE to continue DumbAss.",
       attr);
   WaitKeysReleased();
-  while (!Keys.KeyState.SpaceDown) pc::WaitEvent();
+  while (!g_keys.KeyState.SpaceDown) pc::WaitEvent();
 }
 
 void StartPicture() {
   InitGraphics(2);
   SetActivePage(2);
   LoadPcx(kPictureFile);
-  SetPalette(Video.Palette.data());
-  Demo.CurrentAmplitude = kStartAmplitude;
-  Demo.Background =
+  SetPalette(g_video.Palette.data());
+  g_demo.CurrentAmplitude = kStartAmplitude;
+  g_demo.Background =
       WaveBackground::Init<DemoBackground>(kWavePeriod, static_cast<uint16_t>(kStartAmplitude));
 }
 
 void RunDemo() {
-  const KeyFlags& keys = Keys.KeyState;
-  int16_t& amplitude = Demo.CurrentAmplitude;
+  const KeyFlags& keys = g_keys.KeyState;
+  int16_t& amplitude = g_demo.CurrentAmplitude;
   do {
     if (keys.MinusDown && amplitude > 0) {
       --amplitude;
-      Demo.Background->SetWave(kWavePeriod, static_cast<uint16_t>(amplitude));
+      g_demo.Background->SetWave(kWavePeriod, static_cast<uint16_t>(amplitude));
     } else if (keys.PlusDown && amplitude < kMaxAmplitude) {
       ++amplitude;
-      Demo.Background->SetWave(kWavePeriod, static_cast<uint16_t>(amplitude));
+      g_demo.Background->SetWave(kWavePeriod, static_cast<uint16_t>(amplitude));
     }
-    Demo.Background->Draw(2, 1, keys.SpaceDown ? DrawMode::Scrolled : DrawMode::Waved);
+    g_demo.Background->Draw(2, 1, keys.SpaceDown ? DrawMode::Scrolled : DrawMode::Waved);
     // One frame per retrace: the frame drawn into video memory shows at the tick.
     pc::WaitRetrace();
   } while (!keys.EscDown);
-  FadeOut(kFadeSteps, Video.Palette.data());
+  FadeOut(kFadeSteps, g_video.Palette.data());
 }
 
 void DemoMain() {
   ShowKeys();
   StartPicture();
   RunDemo();
-  Demo.Background->Done();
-  Demo.Background = nullptr;
+  g_demo.Background->Done();
+  g_demo.Background = nullptr;
   CloseGraphics();
   pc::Halt(0);
 }

@@ -26,7 +26,7 @@ struct DemoState {
   DemoBackground* Background = nullptr;
   int16_t CurrentAmplitude = 0;
 };
-extern DemoState Demo;
+extern DemoState g_demo;
 
 // Starts the units in their fixed order: registry, video, keyboard (the
 // wave unit has nothing to start).

@@ -5,7 +5,7 @@
 
 namespace wave {
 
-KeyboardState Keys;
+KeyboardState g_keys;
 
 const uint8_t PadScanCodes[10][3] = {
     {0, 0, 0},       {0, 0x2C, 0x4F}, {0, 0x2D, 0x50}, {0, 0x2E, 0x51}, {0, 0x1E, 0x4B},
@@ -41,7 +41,7 @@ constexpr SingleKey kSingleKeys[] = {
 }  // namespace
 
 void KeyboardHandler(uint8_t b) {
-  KeyboardState& k = Keys;
+  KeyboardState& k = g_keys;
   KeyFlags& flags = k.KeyState;
   k.LastScanCode = b;
   k.LastKey = NoKey;
@@ -97,35 +97,35 @@ void KeyboardHandler(uint8_t b) {
 }
 
 void InstallKeyboard() {
-  if (Keys.KeyboardInstalled) return;
+  if (g_keys.KeyboardInstalled) return;
   pc::Machine& m = pc::M();
-  Keys.SavedKeyboardVector = m.raw_keyboard;
+  g_keys.SavedKeyboardVector = m.raw_keyboard;
   m.raw_keyboard = KeyboardHandler;
-  Keys.KeyboardInstalled = true;
+  g_keys.KeyboardInstalled = true;
 }
 
 void RestoreKeyboard() {
-  if (Keys.KeyboardInstalled) {
-    pc::M().raw_keyboard = Keys.SavedKeyboardVector;
-    Keys.SavedKeyboardVector = nullptr;
+  if (g_keys.KeyboardInstalled) {
+    pc::M().raw_keyboard = g_keys.SavedKeyboardVector;
+    g_keys.SavedKeyboardVector = nullptr;
   }
-  Keys.KeyboardInstalled = false;
+  g_keys.KeyboardInstalled = false;
 }
 
 void InitKeyboard() {
-  Keys = KeyboardState{};
+  g_keys = KeyboardState{};
   RegisterExitAction(RestoreKeyboard);
   InstallKeyboard();
   // A keyboard reset would answer with two bytes that are no press; the
   // keyboard cannot be reset from here, so take the state they leave.
-  Keys.LastKey = NoKey;
+  g_keys.LastKey = NoKey;
 }
 
 // The flags change only when the window hands over key bytes, so the waits
 // sleep until the next event instead of polling.
 void WaitKeysReleased() {
-  const KeyFlags& flags = Keys.KeyState;
-  while (Keys.LastKey != NoKey) pc::WaitEvent();
+  const KeyFlags& flags = g_keys.KeyState;
+  while (g_keys.LastKey != NoKey) pc::WaitEvent();
   while (flags.EscDown || flags.SpaceDown || flags.EnterDown || flags.BackspaceDown ||
          flags.TabDown)
     pc::WaitEvent();

@@ -41,7 +41,7 @@ struct KeyboardState {
   // The byte sink that was in place before the handler took over.
   std::function<void(uint8_t)> SavedKeyboardVector;
 };
-extern KeyboardState Keys;
+extern KeyboardState g_keys;
 
 extern const uint8_t PadScanCodes[10][3];
 extern const uint8_t RowFirstScanCode[6];

@@ -15,7 +15,7 @@
 
 namespace wave {
 
-PcxState Pcx;
+PcxState g_pcx;
 
 namespace {
 
@@ -38,8 +38,8 @@ void Check(int err, uint16_t place) {
 // Closes the file and gives the read buffer back.
 void Finish(pc::dos::File& file) {
   Check(file.Close(), kPlaceClose);
-  pc::HeapRelease(Pcx.PcxReadBuffer);
-  Pcx.PcxReadBuffer = nullptr;
+  pc::HeapRelease(g_pcx.PcxReadBuffer);
+  g_pcx.PcxReadBuffer = nullptr;
 }
 
 // Decoded pixels go to a staging copy of the page first, at their page
@@ -156,14 +156,14 @@ const uint8_t* DecodeWindows(const uint8_t* p, const uint8_t* stop, uint8_t* out
 }  // namespace
 
 void DecodePcxBlock(const uint8_t* block, uint16_t length) {
-  uint8_t* const segment = Video.ActiveSegment;
+  uint8_t* const segment = g_video.ActiveSegment;
   if (segment == nullptr) return;
   // Offsets within the page from here on; the page starts at ActiveOffset.
-  const uint32_t base = Video.ActiveOffset;
+  const uint32_t base = g_video.ActiveOffset;
   const uint32_t end = pc::kPageBytes;
-  const uint32_t first = Pcx.PcxOutOffset < base ? 0 : std::min(Pcx.PcxOutOffset - base, end);
+  const uint32_t first = g_pcx.PcxOutOffset < base ? 0 : std::min(g_pcx.PcxOutOffset - base, end);
   uint32_t at = first;
-  uint32_t count = Pcx.PcxRunCount;
+  uint32_t count = g_pcx.PcxRunCount;
   const uint8_t* p = block;
   const uint8_t* const stop = block + length;
   if (count > 0 && p < stop) {
@@ -177,19 +177,19 @@ void DecodePcxBlock(const uint8_t* block, uint16_t length) {
 #endif
   DecodeExact(p, stop, g_staging, at, end, count);
   std::memcpy(segment + base + first, g_staging + first, at - first);
-  Pcx.PcxOutOffset = static_cast<uint16_t>(base + at);
-  Pcx.PcxRunCount = static_cast<uint8_t>(count);
+  g_pcx.PcxOutOffset = static_cast<uint16_t>(base + at);
+  g_pcx.PcxRunCount = static_cast<uint8_t>(count);
 }
 
 void StorePcxPalette(const uint8_t* rgb768) {
-  uint8_t* __restrict palette = Video.Palette.data();
+  uint8_t* __restrict palette = g_video.Palette.data();
   for (int j = 0; j < pc::kPaletteBytes; ++j) palette[j] = rgb768[j] >> 2;
 }
 
 uint16_t LoadPcx(const std::string& name) {
   pc::dos::File file;
   if (file.Open(name, pc::dos::kReadWrite) != pc::dos::kOk) return kPcxOpenFailed;
-  Pcx.PcxReadBuffer = static_cast<uint8_t*>(pc::HeapGet(kPcxBlockBytes, kPlaceBuffer));
+  g_pcx.PcxReadBuffer = static_cast<uint8_t*>(pc::HeapGet(kPcxBlockBytes, kPlaceBuffer));
 
   uint8_t head[2];
   pc::dos::ReadExact(file, head, 2, kPlaceVersion);
@@ -208,22 +208,22 @@ uint16_t LoadPcx(const std::string& name) {
 
   Check(file.Seek(kPixelDataStart), kPlaceSeek);
   int32_t read_pos = kPixelDataStart;
-  Pcx.PcxRunCount = 0;
-  Pcx.PcxOutOffset = Video.ActiveOffset;
+  g_pcx.PcxRunCount = 0;
+  g_pcx.PcxOutOffset = g_video.ActiveOffset;
   for (;;) {
     size_t got = 0;
-    Check(file.Read(Pcx.PcxReadBuffer, kPcxBlockBytes, &got), kPlaceBlock);
+    Check(file.Read(g_pcx.PcxReadBuffer, kPcxBlockBytes, &got), kPlaceBlock);
     int32_t length = static_cast<int32_t>(got);
     read_pos += length;
     if (read_pos > palette_pos) length -= read_pos - palette_pos;
-    DecodePcxBlock(Pcx.PcxReadBuffer, static_cast<uint16_t>(length));
+    DecodePcxBlock(g_pcx.PcxReadBuffer, static_cast<uint16_t>(length));
     if (got == 0 || read_pos >= static_cast<int32_t>(size) || read_pos >= palette_pos) break;
   }
 
   Check(file.Seek(static_cast<uint32_t>(palette_pos)), kPlaceSeek);
   uint8_t marker = 0;
   pc::dos::ReadExact(file, &marker, 1, kPlaceMarker);
-  if (marker != kPaletteMarker) {
+  if (marker != PaletteMarker) {
     Finish(file);
     return kPcxNotUsable;
   }

@@ -10,7 +10,7 @@ namespace wave {
 constexpr uint16_t kPcxLoaded = 0;
 constexpr uint16_t kPcxNotUsable = 2;
 constexpr uint16_t kPcxOpenFailed = 3;
-constexpr uint8_t kPaletteMarker = 12;
+constexpr uint8_t PaletteMarker = 12;
 constexpr uint16_t kPcxBlockBytes = 32767;
 
 // The loader's state; one load at a time.
@@ -19,7 +19,7 @@ struct PcxState {
   uint8_t PcxRunCount = 0;           // count of a run whose data byte is still to come
   uint16_t PcxOutOffset = 0;         // next pixel, relative to ActiveSegment
 };
-extern PcxState Pcx;
+extern PcxState g_pcx;
 
 // Loads the picture: 0 loaded, 2 not a usable file, 3 the file cannot be
 // opened for reading and writing. Fatal read and heap failures end the

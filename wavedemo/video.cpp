@@ -10,7 +10,7 @@
 
 namespace wave {
 
-VideoState Video;
+VideoState g_video;
 
 namespace {
 
@@ -40,39 +40,39 @@ constexpr pc::PaletteBlock MakeDefaultPalette() {
 const pc::PaletteBlock DefaultPalette = MakeDefaultPalette();
 
 void InitVideo() {
-  Video = VideoState{};
+  g_video = VideoState{};
   BuildRowTable();
 }
 
 void InitGraphics(uint8_t pages) {
-  auto& table = Video.PageTable;
+  auto& table = g_video.PageTable;
   table.fill(nullptr);
   table[1] = pc::VideoMemory();
-  Video.ActiveSegment = table[1];
-  Video.ActiveOffset = 0;
+  g_video.ActiveSegment = table[1];
+  g_video.ActiveOffset = 0;
   // More than eight pages do not fit the table; the rest are not made.
   uint8_t n = pages > kMaxPages ? kMaxPages : pages;
   for (int i = 2; i <= n; ++i) {
     table[i] = static_cast<uint8_t*>(AllocBlock(pc::kPageBytes));
     if (table[i] == nullptr) pc::RunError(203, kSegVideo, 0x0010);
   }
-  Video.PageCount = n;
+  g_video.PageCount = n;
   EnterMode13();
   LoadDefaultPalette();
   for (int i = 2; i <= n; ++i) CopyPage(1, static_cast<uint8_t>(i));
 }
 
 void CloseGraphics() {
-  for (int i = 2; i <= Video.PageCount && i <= kMaxPages; ++i)
-    if (Video.PageTable[i] != nullptr) FreeBlock(Video.PageTable[i]);
-  Video.PageCount = 1;
-  pc::SetVideoMode(Video.SavedVideoMode);
+  for (int i = 2; i <= g_video.PageCount && i <= kMaxPages; ++i)
+    if (g_video.PageTable[i] != nullptr) FreeBlock(g_video.PageTable[i]);
+  g_video.PageCount = 1;
+  pc::SetVideoMode(g_video.SavedVideoMode);
 }
 
 void SetActivePage(uint8_t page) {
   if (page < 1 || page > kMaxPages) return;
-  Video.ActiveSegment = Video.PageTable[page];
-  Video.ActiveOffset = 0;
+  g_video.ActiveSegment = g_video.PageTable[page];
+  g_video.ActiveOffset = 0;
 }
 
 void SetPalette(const uint8_t* palette) {
@@ -81,7 +81,7 @@ void SetPalette(const uint8_t* palette) {
 }
 
 void FadeOut(uint16_t steps, const uint8_t* palette) {
-  pc::PaletteBlock& fade = Video.FadeBuffer;
+  pc::PaletteBlock& fade = g_video.FadeBuffer;
   // A step count of 0 would divide by zero: show black at once instead.
   if (steps == 0) {
     fade.fill(0);
@@ -109,16 +109,16 @@ void ClipPoint(int16_t& x, int16_t& y) {
 
 uint16_t PixelOffset(int16_t x, int16_t y) {
   ClipPoint(x, y);
-  return static_cast<uint16_t>(Video.RowOffset[y] + x);
+  return static_cast<uint16_t>(g_video.RowOffset[y] + x);
 }
 
 void BuildRowTable() {
   for (int y = 0; y < pc::kGfxHeight; ++y)
-    Video.RowOffset[y] = static_cast<uint16_t>(y * pc::kGfxWidth);
+    g_video.RowOffset[y] = static_cast<uint16_t>(y * pc::kGfxWidth);
 }
 
 void EnterMode13() {
-  Video.SavedVideoMode = pc::CurrentVideoMode();
+  g_video.SavedVideoMode = pc::CurrentVideoMode();
   pc::SetVideoMode(pc::kModeGfx);
 }
 
@@ -126,7 +126,7 @@ void LoadDefaultPalette() { pc::M().vga.dac.Load(DefaultPalette.data()); }
 
 void CopyPage(uint8_t from, uint8_t to) {
   if (from < 1 || from > kMaxPages || to < 1 || to > kMaxPages) return;
-  const auto& table = Video.PageTable;
+  const auto& table = g_video.PageTable;
   if (table[from] == nullptr || table[to] == nullptr) return;
   CopyScreen(table[from], table[to]);
 }

@@ -24,7 +24,7 @@ struct VideoState {
   pc::PaletteBlock FadeBuffer{};
   std::array<uint16_t, pc::kGfxHeight> RowOffset{};
 };
-extern VideoState Video;
+extern VideoState g_video;
 
 extern const pc::PaletteBlock DefaultPalette;
 

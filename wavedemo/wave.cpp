@@ -116,8 +116,8 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
   const uint16_t src_top = PixelOffset(SourceX, SourceY);
   const uint16_t src_last = PixelOffset(SourceX, static_cast<int16_t>(SourceY + height - 1));
   const uint16_t dst_first = PixelOffset(DestX, DestY);
-  uint8_t* const src_page = Video.PageTable[source_page];
-  uint8_t* const dst_page = Video.PageTable[dest_page];
+  uint8_t* const src_page = g_video.PageTable[source_page];
+  uint8_t* const dst_page = g_video.PageTable[dest_page];
 
   StepPhase();
   const bool draws = mode == DrawMode::Scrolled || mode == DrawMode::Waved;

@@ -105,7 +105,7 @@ void RunForm(const ApplicationForm& form) {
   }
 
   OpenConsole(kFreeTextChannel);
-  PrintScript(kFreeTextChannel, screens::kFreeTextPage, 0);
+  PrintScript(kFreeTextChannel, screens::FreeTextPage, 0);
   CloseChannel(kFreeTextChannel);
 
   SetColor(kAnswerColour);

@@ -9,7 +9,7 @@
 namespace zenth {
 namespace {
 
-constexpr int kEntryCount = static_cast<int>(kMenuEntries.size());
+constexpr int kEntryCount = static_cast<int>(MenuEntries.size());
 constexpr int kFirstRow = 12;  // entry i sits on row 12 + i
 constexpr int kColumn = 27;
 constexpr int kEnter = 13;
@@ -20,7 +20,7 @@ void DrawEntry(int entry, int fg, int bg) {
   SetColor(fg, bg);
   Locate(kFirstRow + entry, kColumn, 0);
   PrintText(" ", false);
-  PrintText(kMenuEntries[entry - 1], false);
+  PrintText(MenuEntries[entry - 1], false);
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ MenuChoice MainMenu() {
   for (int i = 1; i <= kEntryCount; ++i) {
     Locate(kFirstRow + i, kColumn, 0);
     PrintText(" ", false);
-    PrintText(kMenuEntries[i - 1], true);
+    PrintText(MenuEntries[i - 1], true);
   }
 
   int selected = 1;

@@ -7,7 +7,7 @@
 
 namespace zenth {
 
-inline constexpr std::array<std::string_view, 4> kMenuEntries = {
+inline constexpr std::array<std::string_view, 4> MenuEntries = {
     "    apply as an artist    ",
     "    apply as a courier    ",
     "    zenth information     ",

@@ -35,8 +35,8 @@ alignas(64) uint8_t g_dst[pc::kPageBytes];
 void SetUpPages() {
   wave::InitVideo();
   for (int i = 0; i < pc::kPageBytes; ++i) g_src[i] = static_cast<uint8_t>(i * 13 + i / 320);
-  wave::Video.PageTable[1] = g_dst;
-  wave::Video.PageTable[2] = g_src;
+  wave::g_video.PageTable[1] = g_dst;
+  wave::g_video.PageTable[2] = g_src;
 }
 
 constexpr uint16_t kScrollX = 17;
@@ -149,10 +149,10 @@ constexpr size_t kPcxTail = 1 + pc::kPaletteBytes;
 // The loader's work on a file already in memory: the run-length data in
 // blocks of the loader's size, then the palette.
 void DecodeLikeTheLoader(const Bytes& file, uint8_t* page) {
-  wave::Video.ActiveSegment = page;
-  wave::Video.ActiveOffset = 0;
-  wave::Pcx.PcxOutOffset = 0;
-  wave::Pcx.PcxRunCount = 0;
+  wave::g_video.ActiveSegment = page;
+  wave::g_video.ActiveOffset = 0;
+  wave::g_pcx.PcxOutOffset = 0;
+  wave::g_pcx.PcxRunCount = 0;
   const size_t end = file.size() - kPcxTail;
   for (size_t at = 128; at < end; at += wave::kPcxBlockBytes) {
     size_t n = std::min<size_t>(wave::kPcxBlockBytes, end - at);

@@ -74,10 +74,10 @@ class DemoProgram : public testing::Test {
   void ReadPicture(Bytes& pixels, pc::PaletteBlock& palette) {
     InitVideo();
     pixels.assign(pc::kPageBytes, 0);
-    Video.ActiveSegment = pixels.data();
-    Video.ActiveOffset = 0;
+    g_video.ActiveSegment = pixels.data();
+    g_video.ActiveOffset = 0;
     ASSERT_EQ(LoadPcx("quazmor.pcx"), kPcxLoaded);
-    palette = Video.Palette;
+    palette = g_video.Palette;
   }
   void ExpectCleanEnd(const DemoRun& run) {
     EXPECT_EQ(run.code, 0) << run.err;
@@ -215,7 +215,7 @@ TEST_F(DemoProgram, AmplitudeKeysStepOncePerFrameWithinBounds) {
     run.script.push_back(0x01);
     run.Run();
     EXPECT_EQ(run.code, 0) << c.what;
-    EXPECT_EQ(Demo.CurrentAmplitude, c.amplitude) << c.what;
+    EXPECT_EQ(g_demo.CurrentAmplitude, c.amplitude) << c.what;
   }
   // Both held at 0: 0, 1, 0, 1 ... from frame to frame.
   for (int extra : {0, 1, 2, 3}) {
@@ -228,7 +228,7 @@ TEST_F(DemoProgram, AmplitudeKeysStepOncePerFrameWithinBounds) {
     run.script.push_back(0x01);
     run.Run();
     // 30 minus steps reach 0 on the frame that takes the plus press; each later frame flips.
-    EXPECT_EQ(Demo.CurrentAmplitude, (extra + 1) % 2) << extra;
+    EXPECT_EQ(g_demo.CurrentAmplitude, (extra + 1) % 2) << extra;
   }
 }
 
@@ -256,21 +256,21 @@ TEST_F(DemoProgram, DirectionKeysScrollWithWrapAround) {
   InitKeyboard();
   auto* b = WaveBackground::Init<DemoBackground>(50, 30);
   for (const Case& c : cases) {
-    std::memset(&Keys.KeyState, 0, sizeof Keys.KeyState);
-    for (int d : c.pad) Keys.KeyState.PadKeys[d][2] = 1;
-    for (int d : c.letters) Keys.KeyState.PadKeys[d][1] = 1;
+    std::memset(&g_keys.KeyState, 0, sizeof g_keys.KeyState);
+    for (int d : c.pad) g_keys.KeyState.PadKeys[d][2] = 1;
+    for (int d : c.letters) g_keys.KeyState.PadKeys[d][1] = 1;
     b->ScrollX = 0;
     b->ScrollY = 0;
     b->AfterDraw();
     EXPECT_EQ(b->ScrollX, c.dx) << c.what;
     EXPECT_EQ(b->ScrollY, c.dy) << c.what;
   }
-  std::memset(&Keys.KeyState, 0, sizeof Keys.KeyState);
-  Keys.KeyState.PadKeys[6][2] = 1;
+  std::memset(&g_keys.KeyState, 0, sizeof g_keys.KeyState);
+  g_keys.KeyState.PadKeys[6][2] = 1;
   b->ScrollX = 17;
   for (int i = 0; i < 320; ++i) b->AfterDraw();
   EXPECT_EQ(b->ScrollX, 17);
-  std::memset(&Keys.KeyState, 0, sizeof Keys.KeyState);
+  std::memset(&g_keys.KeyState, 0, sizeof g_keys.KeyState);
   b->Done();
   RestoreKeyboard();
 }

@@ -45,7 +45,7 @@ inline PcxExpected PlainPcx(const uint8_t* data, size_t size, uint8_t page_fill)
     uint8_t v = data[i++];
     for (; count > 0 && out < e.page.size(); --count) e.page[out++] = v;
   }
-  e.result = data[end] == kPaletteMarker ? kPcxLoaded : kPcxNotUsable;
+  e.result = data[end] == PaletteMarker ? kPcxLoaded : kPcxNotUsable;
   return e;
 }
 

@@ -25,8 +25,8 @@ struct GuardedPage {
   static constexpr int kGuard = 64;
   std::vector<uint8_t> mem = std::vector<uint8_t>(pc::kPageBytes + 2 * kGuard, 0xEE);
   GuardedPage() {
-    Video.ActiveSegment = mem.data() + kGuard;
-    Video.ActiveOffset = 0;
+    g_video.ActiveSegment = mem.data() + kGuard;
+    g_video.ActiveOffset = 0;
     std::fill(page(), page() + pc::kPageBytes, 0x11);
   }
   uint8_t* page() { return mem.data() + kGuard; }
@@ -54,12 +54,12 @@ Bytes PcxFile(uint8_t version, const Bytes& data, uint8_t marker = 12,
 
 Bytes Decode(const Bytes& data) {
   GuardedPage page;
-  Pcx.PcxOutOffset = 0;
-  Pcx.PcxRunCount = 0;
+  g_pcx.PcxOutOffset = 0;
+  g_pcx.PcxRunCount = 0;
   DecodePcxBlock(data.data(), static_cast<uint16_t>(data.size()));
   EXPECT_TRUE(page.guards_intact());
   Bytes out = page.contents();
-  out.resize(Pcx.PcxOutOffset);
+  out.resize(g_pcx.PcxOutOffset);
   return out;
 }
 
@@ -83,19 +83,19 @@ TEST(PcxDecode, CodesAsTheFormatHasThem) {
 
 TEST(PcxDecode, PendingCountCarriesOverToTheNextBlock) {
   GuardedPage page;
-  Pcx.PcxOutOffset = 0;
-  Pcx.PcxRunCount = 0;
+  g_pcx.PcxOutOffset = 0;
+  g_pcx.PcxRunCount = 0;
   const uint8_t first[] = {0x01, 0xC4};
   const uint8_t second[] = {0x33, 0x02};
   DecodePcxBlock(first, 2);
-  EXPECT_EQ(Pcx.PcxRunCount, 4);
-  EXPECT_EQ(Pcx.PcxOutOffset, 1);
+  EXPECT_EQ(g_pcx.PcxRunCount, 4);
+  EXPECT_EQ(g_pcx.PcxOutOffset, 1);
   DecodePcxBlock(second, 2);
-  EXPECT_EQ(Pcx.PcxRunCount, 0);
+  EXPECT_EQ(g_pcx.PcxRunCount, 0);
   EXPECT_EQ(page.contents()[0], 1);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(page.contents()[i], 0x33);
   EXPECT_EQ(page.contents()[5], 2);
-  EXPECT_EQ(Pcx.PcxOutOffset, 6);
+  EXPECT_EQ(g_pcx.PcxOutOffset, 6);
 }
 
 TEST(PcxDecode, DataBeyondThePageIsDropped) {
@@ -103,11 +103,11 @@ TEST(PcxDecode, DataBeyondThePageIsDropped) {
   for (int i = 0; i < 1100; ++i) data.insert(data.end(), {0xFF, static_cast<uint8_t>(i % 7)});
   data.insert(data.end(), 50, 0x42);  // 69300 run pixels, then 50 single ones
   GuardedPage page;
-  Pcx.PcxOutOffset = 0;
-  Pcx.PcxRunCount = 0;
+  g_pcx.PcxOutOffset = 0;
+  g_pcx.PcxRunCount = 0;
   DecodePcxBlock(data.data(), static_cast<uint16_t>(data.size()));
   EXPECT_TRUE(page.guards_intact());
-  EXPECT_EQ(Pcx.PcxOutOffset, pc::kPageBytes);
+  EXPECT_EQ(g_pcx.PcxOutOffset, pc::kPageBytes);
   EXPECT_EQ(page.contents()[63999], (63999 / 63) % 7);
 }
 
@@ -121,12 +121,12 @@ TEST(PcxDecode, NeverWritesOutsideThePage) {
     for (auto& b : data)
       b = static_cast<uint8_t>(runs ? (rng() % 4 ? 0xC0 | (rng() & 63) : rng()) : rng());
     GuardedPage page;
-    Pcx.PcxOutOffset = static_cast<uint16_t>(round % 3 == 0 ? 63990 : rng() % pc::kPageBytes);
-    Pcx.PcxRunCount = static_cast<uint8_t>(rng() % 64);
+    g_pcx.PcxOutOffset = static_cast<uint16_t>(round % 3 == 0 ? 63990 : rng() % pc::kPageBytes);
+    g_pcx.PcxRunCount = static_cast<uint8_t>(rng() % 64);
     for (size_t at = 0; at < n; at += 32767)
       DecodePcxBlock(data.data() + at, static_cast<uint16_t>(std::min<size_t>(32767, n - at)));
     ASSERT_TRUE(page.guards_intact()) << round;
-    ASSERT_LE(Pcx.PcxOutOffset, pc::kPageBytes);
+    ASSERT_LE(g_pcx.PcxOutOffset, pc::kPageBytes);
   }
 }
 
@@ -135,8 +135,8 @@ class PcxLoad : public testing::Test {
   void SetUp() override {
     test::FreshMachine();
     InitVideo();
-    Video.ActiveSegment = page_.page();
-    Video.Palette.fill(7);
+    g_video.ActiveSegment = page_.page();
+    g_video.Palette.fill(7);
   }
   test::ScratchDir dir_;
   GuardedPage page_;
@@ -152,15 +152,15 @@ TEST_F(PcxLoad, StandardFileFillsThePageAndPalette) {
   EXPECT_EQ(LoadPcx("pic.pcx"), kPcxLoaded);
   EXPECT_EQ(page_.contents(), pixels);
   const uint8_t want[] = {63, 1, 0, 0, 32, 63};
-  for (int j = 0; j < pc::kPaletteBytes; ++j) ASSERT_EQ(Video.Palette[j], want[j % 6]) << j;
+  for (int j = 0; j < pc::kPaletteBytes; ++j) ASSERT_EQ(g_video.Palette[j], want[j % 6]) << j;
   EXPECT_EQ(pc::HeapFree(), free_before);  // the read buffer went back
-  EXPECT_EQ(Pcx.PcxReadBuffer, nullptr);
+  EXPECT_EQ(g_pcx.PcxReadBuffer, nullptr);
 }
 
 TEST_F(PcxLoad, TheDemoPictureLoads) {
   test::WriteFile("quazmor.pcx", test::ReadFile(QUAZMOR_PCX));
   EXPECT_EQ(LoadPcx("quazmor.pcx"), kPcxLoaded);
-  EXPECT_EQ(Pcx.PcxOutOffset, pc::kPageBytes);
+  EXPECT_EQ(g_pcx.PcxOutOffset, pc::kPageBytes);
   EXPECT_TRUE(page_.guards_intact());
 }
 
@@ -201,7 +201,7 @@ TEST_F(PcxLoad, BadFilesAnswerTheirCodes) {
   };
   for (const Case& c : cases) {
     GuardedPage page;
-    Video.Palette.fill(7);
+    g_video.Palette.fill(7);
     test::WriteFile("bad.pcx", c.file);
     const size_t free_before = pc::HeapFree();
     EXPECT_EQ(LoadPcx("bad.pcx"), c.result) << c.what;
@@ -216,9 +216,9 @@ TEST_F(PcxLoad, BadFilesAnswerTheirCodes) {
       EXPECT_EQ(got, Bytes(pc::kPageBytes, 0x11)) << c.what;
     }
     if (c.result == kPcxLoaded) {
-      EXPECT_EQ(Video.Palette[0], 0x80 >> 2) << c.what;
+      EXPECT_EQ(g_video.Palette[0], 0x80 >> 2) << c.what;
     } else {
-      for (uint8_t v : Video.Palette) ASSERT_EQ(v, 7) << c.what;
+      for (uint8_t v : g_video.Palette) ASSERT_EQ(v, 7) << c.what;
     }
   }
 }
@@ -235,7 +235,7 @@ TEST_F(PcxLoad, FilesThatCannotBeOpenedForWritingAnswer3) {
     EXPECT_EQ(LoadPcx(name), kPcxOpenFailed) << name;
     EXPECT_EQ(pc::HeapFree(), free_before) << name;
     EXPECT_EQ(page_.contents(), Bytes(pc::kPageBytes, 0x11)) << name;
-    EXPECT_EQ(Video.Palette[0], 7);
+    EXPECT_EQ(g_video.Palette[0], 7);
   }
 }
 

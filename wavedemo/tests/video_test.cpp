@@ -84,20 +84,20 @@ TEST(Video, InitAndCloseGraphicsRestoreModeAndHeap) {
     InitGraphics(c.pages);
     EXPECT_EQ(pc::CurrentVideoMode(), pc::kModeGfx);
     EXPECT_EQ(pc::HeapFree(), free_before - c.blocks * 64004u) << int(c.pages);
-    EXPECT_EQ(Video.PageTable[1], pc::VideoMemory());
-    EXPECT_EQ(Video.ActiveSegment, pc::VideoMemory());
+    EXPECT_EQ(g_video.PageTable[1], pc::VideoMemory());
+    EXPECT_EQ(g_video.ActiveSegment, pc::VideoMemory());
     EXPECT_EQ(pc::M().vga.dac.rgb(), DefaultPalette);
     for (int i = 2; i <= c.blocks + 1; ++i) {
-      ASSERT_NE(Video.PageTable[i], nullptr);
-      EXPECT_EQ(Video.PageTable[i][0], 0);
-      EXPECT_EQ(Video.PageTable[i][63999], 0);  // a copy of the cleared screen
+      ASSERT_NE(g_video.PageTable[i], nullptr);
+      EXPECT_EQ(g_video.PageTable[i][0], 0);
+      EXPECT_EQ(g_video.PageTable[i][63999], 0);  // a copy of the cleared screen
     }
-    for (int i = c.blocks + 2; i <= kMaxPages; ++i) EXPECT_EQ(Video.PageTable[i], nullptr);
+    for (int i = c.blocks + 2; i <= kMaxPages; ++i) EXPECT_EQ(g_video.PageTable[i], nullptr);
     CloseGraphics();
     EXPECT_EQ(pc::CurrentVideoMode(), pc::kModeText);
-    EXPECT_EQ(Video.PageCount, 1);
+    EXPECT_EQ(g_video.PageCount, 1);
     EXPECT_EQ(pc::HeapFree(), free_before);
-    for (int i = 2; i <= kMaxPages; ++i) EXPECT_EQ(Video.PageTable[i], nullptr);
+    for (int i = 2; i <= kMaxPages; ++i) EXPECT_EQ(g_video.PageTable[i], nullptr);
   }
 }
 
@@ -106,11 +106,11 @@ TEST(Video, ActivePageFollowsThePageTable) {
   InitVideo();
   InitGraphics(2);
   SetActivePage(2);
-  EXPECT_EQ(Video.ActiveSegment, Video.PageTable[2]);
-  EXPECT_EQ(Video.ActiveOffset, 0);
-  uint8_t* page2 = Video.PageTable[2];
+  EXPECT_EQ(g_video.ActiveSegment, g_video.PageTable[2]);
+  EXPECT_EQ(g_video.ActiveOffset, 0);
+  uint8_t* page2 = g_video.PageTable[2];
   CloseGraphics();
-  EXPECT_EQ(Video.ActiveSegment, page2);  // left as it was, like the table entry it came from
+  EXPECT_EQ(g_video.ActiveSegment, page2);  // left as it was, like the table entry it came from
 }
 
 TEST(Video, NoHeapForAPageEndsWithError203InTextMode) {
@@ -132,11 +132,11 @@ TEST(Video, CopyPageCopiesTheWholePage) {
   InitVideo();
   InitGraphics(3);
   for (int i = 0; i < pc::kPageBytes; ++i)
-    Video.PageTable[1][i] = static_cast<uint8_t>(i * 31 + i / 320);
+    g_video.PageTable[1][i] = static_cast<uint8_t>(i * 31 + i / 320);
   CopyPage(1, 3);
-  EXPECT_EQ(std::memcmp(Video.PageTable[3], Video.PageTable[1], pc::kPageBytes), 0);
-  EXPECT_EQ(Video.PageTable[2][pc::kPageBytes - 1], 0);  // only the page asked for
-  CopyPage(3, 9);                                        // no such page: nothing happens
+  EXPECT_EQ(std::memcmp(g_video.PageTable[3], g_video.PageTable[1], pc::kPageBytes), 0);
+  EXPECT_EQ(g_video.PageTable[2][pc::kPageBytes - 1], 0);  // only the page asked for
+  CopyPage(3, 9);                                          // no such page: nothing happens
   CloseGraphics();
 }
 
@@ -145,7 +145,7 @@ TEST(Video, PagesStartOnACacheLine) {
   InitVideo();
   InitGraphics(4);
   for (int i = 1; i <= 4; ++i)
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(Video.PageTable[i]) % 64, 0u) << i;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g_video.PageTable[i]) % 64, 0u) << i;
   CloseGraphics();
 }
 

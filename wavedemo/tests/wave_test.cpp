@@ -94,13 +94,13 @@ class WaveDraw : public testing::TestWithParam<bool> {
     dst_.assign(pc::kPageBytes, 0xEE);
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) src_[y * 320 + x] = static_cast<uint8_t>(x < 200 ? x : y);
-    Video.PageTable[1] = dst_.data();
-    Video.PageTable[2] = src_.data();
+    g_video.PageTable[1] = dst_.data();
+    g_video.PageTable[2] = src_.data();
     w_ = WaveBackground::Init(50, 30);
   }
   void TearDown() override {
     if (w_) w_->Done();
-    Video.PageTable.fill(nullptr);
+    g_video.PageTable.fill(nullptr);
     UseWideRowMoves(true);
   }
   // The source row that destination row r shows, and its rotation.
@@ -158,7 +158,7 @@ TEST_P(WaveDraw, EveryRotationMovesTheRowLeft) {
     for (int r = 0; r < 200; r += 37) ExpectRow(r, r, scroll_x);
   }
   std::vector<uint8_t> shifted(pc::kPageBytes + 64, 0xEE);
-  Video.PageTable[1] = shifted.data() + 13;
+  g_video.PageTable[1] = shifted.data() + 13;
   w_->ScrollX = 45;
   w_->Draw(2, 1, DrawMode::Scrolled);
   for (int r = 0; r < 200; ++r)

@@ -7,16 +7,16 @@
 
 namespace zenth::screens {
 
-extern const ScreenScript kTitle;         // full screen; print 1 empty line after it
-extern const ScreenScript kPausePrompt;   // every chunk print in order, repeats included
-extern const ScreenScript kMenu;          // full screen; 1 empty line after it
-extern const ScreenScript kInfo;          // full screen; 2 empty lines after it
-extern const ScreenScript kArtistPage;    // the artist form's first page
-extern const ScreenScript kCourierPage;   // the courier form's first page
-extern const ScreenScript kFreeTextPage;  // both forms' second page, drawn over rows 6-22
+extern const ScreenScript kTitle;        // full screen; print 1 empty line after it
+extern const ScreenScript kPausePrompt;  // every chunk print in order, repeats included
+extern const ScreenScript kMenu;         // full screen; 1 empty line after it
+extern const ScreenScript kInfo;         // full screen; 2 empty lines after it
+extern const ScreenScript kArtistPage;   // the artist form's first page
+extern const ScreenScript kCourierPage;  // the courier form's first page
+extern const ScreenScript FreeTextPage;  // both forms' second page, drawn over rows 6-22
 
 // Settings fixed when the program is built (CMake ZENTH_BOARD_NAME and
 // ZENTH_BOARD_NUMBER), spliced into the information screen.
-extern const std::string_view kBoardName, kBoardNumber;
+extern const std::string_view BoardName, BoardNumber;
 
 }  // namespace zenth::screens

@@ -63,11 +63,11 @@ TEST_F(Screens, InfoScreenTextsWithTheSettings) {
   InfoScreen();
   EXPECT_EQ(Row(9),
             "after you complete the application zip it up with at LEAST three samples of your");
-  std::string row10 = "work and upload them to " + std::string(screens::kBoardName) + " at " +
-                      std::string(screens::kBoardNumber) + ".  You will be contacted within";
+  std::string row10 = "work and upload them to " + std::string(screens::BoardName) + " at " +
+                      std::string(screens::BoardNumber) + ".  You will be contacted within";
   EXPECT_EQ(Row(10).substr(0, row10.size()), row10);
   std::string row11 = "a week or two with a reply either on IRC, " +
-                      std::string(screens::kBoardName) + ", or through a courier.";
+                      std::string(screens::BoardName) + ", or through a courier.";
   EXPECT_EQ(Row(11).substr(0, row11.size()), row11);
   EXPECT_EQ(Row(13),
             "the application will be saved in the same directory as ZENTHAPP.EXE under either");

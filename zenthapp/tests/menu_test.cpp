@@ -51,7 +51,7 @@ TEST_F(MenuScreen, EntriesAndBarInTheirColours) {
   Key(13, 0x1C);
   EXPECT_EQ(MainMenu(), 2);
   for (int i = 1; i <= 4; ++i) {
-    EXPECT_EQ(Text(12 + i, 28, 26), kMenuEntries[i - 1]) << i;
+    EXPECT_EQ(Text(12 + i, 28, 26), MenuEntries[i - 1]) << i;
     EXPECT_EQ(Attr(12 + i, 27), i == 2 ? 0x0A : 0x7F) << i;  // bar light green on black
     EXPECT_EQ(Attr(12 + i, 53), i == 2 ? 0x0A : 0x7F) << i;
   }

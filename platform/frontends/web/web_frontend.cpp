@@ -187,7 +187,7 @@ void WebFrontend::Shutdown() {
   if (shut_down_) return;
   Present();
   shut_down_ = true;
-  zw_exit(ExitCode, ExitText(M()).c_str());
+  zw_exit(g_exit_code, ExitText(M()).c_str());
 }
 
 }  // namespace

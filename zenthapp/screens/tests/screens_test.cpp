@@ -119,7 +119,7 @@ const ScriptCase kScripts[] = {
     {"info", &kInfo, 30, true, false},
     {"artist", &kArtistPage, 45, true, false},
     {"courier", &kCourierPage, 44, true, false},
-    {"freetext", &kFreeTextPage, 28, false, false},
+    {"freetext", &FreeTextPage, 28, false, false},
 };
 
 void PrintTo(const ScriptCase& sc, std::ostream* os) { *os << sc.name; }
@@ -343,10 +343,10 @@ TEST(MenuPicture, BoxFrameAndVersionLine) {
 // ------------------------------------------------------------ information
 
 TEST(InfoScreen, InstructionsWithTheSettings) {
-  ASSERT_EQ(kBoardName.size() + kBoardNumber.size(), 21u) << "row 10 is laid out for 21 characters";
+  ASSERT_EQ(BoardName.size() + BoardNumber.size(), 21u) << "row 10 is laid out for 21 characters";
   Console con;
   con.Print(kInfo, 2);
-  const std::string name(kBoardName), number(kBoardNumber);
+  const std::string name(BoardName), number(BoardNumber);
   const std::string rows[10] = {
       "after you complete the application zip it up with at LEAST three samples of your",
       "work and upload them to " + name + " at " + number + ".  You will be contacted within",
@@ -683,7 +683,7 @@ TEST_P(FormPage, FreeTextPageCoversRows6To22AndKeepsTheHeader) {
   // Answers typed past the page's rows must survive too.
   con.screen.Put(23, 1, 'x', pc::MakeAttr(kLightMagenta, 0));
   con.screen.cursor = {23, 2};
-  con.Print(kFreeTextPage);
+  con.Print(FreeTextPage);
   for (int row = 1; row <= 5; ++row)
     for (int c = 1; c <= 80; ++c)
       EXPECT_EQ(con.screen.At(row, c), first.At(row, c)) << row << "," << c;
@@ -719,7 +719,7 @@ TEST_P(FormPage, FreeTextPageCoversRows6To22AndKeepsTheHeader) {
       EXPECT_EQ(con.screen.At(row, c), (pc::Cell{0xDB, pc::MakeAttr(kBlack, kBlack)}))
           << row << "," << c;
   }
-  EXPECT_TRUE(kFreeTextPage.front().starts_with("\x1B[6;1H"));
+  EXPECT_TRUE(FreeTextPage.front().starts_with("\x1B[6;1H"));
 }
 
 // ------------------------------------------------------------ pause prompt

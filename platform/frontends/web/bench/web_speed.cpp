@@ -59,8 +59,8 @@ double WaveFrames(int frames) {
   static std::vector<uint8_t> src(pc::kPageBytes), dst(pc::kPageBytes);
   wave::InitVideo();
   for (int i = 0; i < pc::kPageBytes; ++i) src[i] = static_cast<uint8_t>(i * 13 + i / 320);
-  wave::Video.PageTable[1] = dst.data();
-  wave::Video.PageTable[2] = src.data();
+  wave::g_video.PageTable[1] = dst.data();
+  wave::g_video.PageTable[2] = src.data();
   auto* w = wave::WaveBackground::Init(50, 30);
   const double start = emscripten_get_now();
   for (int i = 0; i < frames; ++i) w->Draw(2, 1, wave::DrawMode::Waved);
