@@ -11,7 +11,6 @@ namespace pc {
 char32_t Cp437ToUnicode(uint8_t byte);
 // The CP437 byte that shows this character, if there is one.
 std::optional<uint8_t> UnicodeToCp437(char32_t ch);
-// Appends the UTF-8 form of the byte's glyph.
 void AppendUtf8(std::string& out, char32_t ch);
 std::string Cp437ToUtf8(std::string_view bytes);
 // The UTF-8 character at the start of text: its length in bytes (1 to 4)

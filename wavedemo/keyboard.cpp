@@ -121,7 +121,7 @@ void InitKeyboard() {
   g_keys.LastKey = NoKey;
 }
 
-// The flags change only when the window hands over key bytes, so the waits
+// The flags change only when the front end hands over key bytes, so the waits
 // sleep until the next event instead of polling.
 void WaitKeysReleased() {
   const KeyFlags& flags = g_keys.KeyState;

@@ -181,9 +181,9 @@ void DecodePcxBlock(const uint8_t* block, uint16_t length) {
   g_pcx.PcxRunCount = static_cast<uint8_t>(count);
 }
 
-void StorePcxPalette(const uint8_t* rgb768) {
+void StorePcxPalette(const uint8_t* rgb) {
   uint8_t* __restrict palette = g_video.Palette.data();
-  for (int j = 0; j < pc::kPaletteBytes; ++j) palette[j] = rgb768[j] >> 2;
+  for (int j = 0; j < pc::kPaletteBytes; ++j) palette[j] = rgb[j] >> 2;
 }
 
 uint16_t LoadPcx(const std::string& name) {

@@ -32,6 +32,6 @@ uint16_t LoadPcx(const std::string& name);
 void DecodePcxBlock(const uint8_t* block, uint16_t length);
 
 // Turns a file's 8-bit palette into Palette's 6-bit one.
-void StorePcxPalette(const uint8_t* rgb768);
+void StorePcxPalette(const uint8_t* rgb);
 
 }  // namespace wave

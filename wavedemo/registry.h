@@ -23,7 +23,6 @@ class BaseObject {
   // The destructor is the object's Done slot: descendants put their clean-up there.
   virtual ~BaseObject() = default;
 
-  // Disposes the object: virtual destructor, then the memory goes back.
   void Done() { delete this; }
 
   static void* operator new(size_t size);

@@ -43,11 +43,11 @@ class WaveBackground : public BaseObject {
 
   // Stores the wave's shape (period capped to 1..100) and rebuilds Offsets.
   virtual void SetWave(int16_t period, uint16_t amplitude);
-  // Draws one frame from the source page into the destination page.
+  // One frame: StepPhase, every row from the source page into the
+  // destination page as the mode says, then AfterDraw.
   virtual void Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode);
   // End-of-frame hook for descendants.
   virtual void AfterDraw() {}
-  // Phase := (Phase + 1) mod Period.
   virtual void StepPhase();
 
   // A column moved into 0 .. Width - 1 by one correction of Width.
