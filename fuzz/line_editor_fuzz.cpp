@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < status.size(); ++i) t.Put(25, static_cast<int>(i) + 1, status[i], 0x70);
   std::vector<pc::Cell> row25;
   for (int c = 1; c <= pc::kTextCols; ++c) row25.push_back(t.At(25, c));
-  zenth::SetColor(data[2] & 15, (data[2] >> 4) & 7);
+  zenth::SetColor(static_cast<pc::TextColor>(data[2] & 15),
+                  static_cast<pc::TextColor>((data[2] >> 4) & 7));
   zenth::Locate(1 + data[0] % pc::kTextRows, 1 + data[1] % pc::kTextCols);
   const pc::Cursor start = t.cursor;
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "logoview/console_keys.h"
+#include "platform/dos_keys.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 #include "platform/tty.h"
@@ -85,7 +85,7 @@ void PaletteRipple() {
       delay = 0;
       pc::WaitRetrace();
     }
-    if (KeyPressed()) return;
+    if (pc::dos::KeyPressed()) return;
     ++i;
   }
 }
@@ -94,15 +94,15 @@ void EndInTextMode() {
   g_ending = true;
   pc::SetVideoMode(pc::kModeText);
   pc::TtyWrite(std::string(kCreditLine) + "\r\n", g_credit_attr);
-  if (BreakPending()) BreakProgram();
+  if (pc::dos::BreakPending()) pc::dos::Break();
   pc::Halt(0);
 }
 
 void RunLogoViewer() {
   pc::Machine& m = pc::M();
-  g_credit_attr = m.text.At(m.text.cursor.row, m.text.cursor.col).attr & 0x7F;
+  const uint8_t start_attr = m.text.At(m.text.cursor.row, m.text.cursor.col).attr;
+  g_credit_attr = static_cast<uint8_t>(start_attr & ~pc::kBlinkBit);
   g_ending = false;
-  ResetKeys();
   m.on_quit = OnQuit;
 
   pc::SetVideoMode(pc::kModeGfx);
@@ -114,7 +114,7 @@ void RunLogoViewer() {
   ShowLogoPicture(file);
   CheckFile(file.Close(), kPlaceClose);
 
-  ReadKey();
+  pc::dos::ReadKey();
   PaletteRipple();
   EndInTextMode();
 }

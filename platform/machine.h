@@ -46,6 +46,9 @@ struct Machine {
   AnsiDriver ansi{text};
   // Not bounded at the BIOS's 15 keys: a paste into a form would lose its rest.
   std::deque<BiosKey> keys;
+  // The scan code of an extended key whose 0 byte a program has read from
+  // DOS and whose second byte it has not (dos_keys.h).
+  std::optional<uint8_t> dos_pending_scan;
   Vga vga;
   // Scan code set 1 bytes go here when a program has taken over the
   // keyboard interrupt; otherwise key events become BIOS keys only.

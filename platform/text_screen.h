@@ -11,6 +11,7 @@ namespace pc {
 constexpr int kTextRows = 25;
 constexpr int kTextCols = 80;
 constexpr uint8_t kNormalAttr = 0x07;  // light grey on black
+constexpr uint8_t kBlinkBit = 0x80;    // bit 7 of an attribute
 
 constexpr uint8_t MakeAttr(int fg, int bg) {
   return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4));

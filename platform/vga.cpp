@@ -1,17 +1,10 @@
 #include "platform/vga.h"
 
-#include <cstring>
+#include <iterator>
 
 #include "platform/machine.h"
 
 namespace pc {
-
-const uint8_t kTextPaletteRgb[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
 
 void Dac::WriteData(uint8_t value) {
   rgb_[write_index_ * 3 + write_part_] = value & 63;
@@ -59,13 +52,10 @@ namespace {
 // blue, magenta, red, yellow, green, cyan and back, in steps of a quarter
 // of (high - low) with the fractions dropped. This follows the layout of the
 // VGA BIOS's default palette; the values are this layout's, not read from
-// a BIOS.
+// a BIOS. Entries 0-15 are the 16 text colours (kTextPaletteDac); these
+// are 16-255.
 // clang-format off
-constexpr uint8_t kDefaultPalette[256][3] = {
-    // 0-15: the 16 text colours (kTextPaletteRgb in 6 bits)
-    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42},
-    {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+constexpr uint8_t kRamps[][3] = {
     // 16-31: grey, 0 to 63 in 16 steps (i * 63 / 15)
     {0, 0, 0}, {4, 4, 4}, {8, 8, 8}, {12, 12, 12}, {16, 16, 16}, {21, 21, 21},
     {25, 25, 25}, {29, 29, 29}, {33, 33, 33}, {37, 37, 37}, {42, 42, 42}, {46, 46, 46},
@@ -120,7 +110,17 @@ constexpr uint8_t kDefaultPalette[256][3] = {
     {0, 0, 0}, {0, 0, 0},
 };
 // clang-format on
-static_assert(sizeof kDefaultPalette == kPaletteBytes);
+static_assert(std::size(kRamps) == 256 - kTextColorCount);
+
+constexpr PaletteBlock DefaultPalette() {
+  PaletteBlock p{};
+  for (int i = 0; i < kTextColorCount; ++i)
+    for (int c = 0; c < 3; ++c) p[i * 3 + c] = kTextPaletteDac[i][c];
+  for (size_t i = 0; i < std::size(kRamps); ++i)
+    for (int c = 0; c < 3; ++c) p[(kTextColorCount + i) * 3 + c] = kRamps[i][c];
+  return p;
+}
+constexpr PaletteBlock kDefaultPalette = DefaultPalette();
 
 }  // namespace
 
@@ -129,7 +129,7 @@ void SetVideoMode(uint8_t mode) {
   m.vga.mode = mode;
   if (mode == kModeGfx) {
     m.vga.vram.fill(0);
-    m.vga.dac.Load(&kDefaultPalette[0][0]);
+    m.vga.dac.Load(kDefaultPalette.data());
     m.vga.gfx_row = m.vga.gfx_col = 1;
   } else {
     m.vga.mode = kModeText;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/text_colors.h"
+
 namespace pc {
 
 constexpr int kGfxWidth = 320;
@@ -19,14 +21,29 @@ using PaletteBlock = std::array<uint8_t, kPaletteBytes>;
 constexpr uint8_t kModeText = 0x03;
 constexpr uint8_t kModeGfx = 0x13;
 
-// The 16 text colours as 8-bit red, green, blue (the VGA's default DAC
-// values 0, 21, 42, 63 scaled to 0, 0x55, 0xAA, 0xFF; brown has green 21).
-extern const uint8_t kTextPaletteRgb[16][3];
-
 // 6-bit DAC component to 8-bit: (v << 2) | (v >> 4), exact at 0 and 63.
 constexpr uint8_t Dac6To8(uint8_t v) {
   return static_cast<uint8_t>(((v & 63) << 2) | ((v & 63) >> 4));
 }
+
+namespace detail {
+struct TextRgb {
+  uint8_t rgb[kTextColorCount][3];
+};
+constexpr TextRgb TextPaletteIn8Bits() {
+  TextRgb t{};
+  for (int i = 0; i < kTextColorCount; ++i)
+    for (int c = 0; c < 3; ++c) t.rgb[i][c] = Dac6To8(kTextPaletteDac[i][c]);
+  return t;
+}
+inline constexpr TextRgb kTextRgb = TextPaletteIn8Bits();
+}  // namespace detail
+
+// The 16 text colours as 8-bit red, green, blue: 0, 0x55, 0xAA, 0xFF.
+inline constexpr auto& kTextPaletteRgb = detail::kTextRgb.rgb;
+static_assert(kTextPaletteRgb[static_cast<int>(TextColor::kBrown)][1] == 0x55);
+static_assert(kTextPaletteRgb[static_cast<int>(TextColor::kLightMagenta)][1] == 0x55 &&
+              kTextPaletteRgb[static_cast<int>(TextColor::kLightMagenta)][2] == 0xFF);
 
 // The colour table: a write index (port 3C8h) and a read index (3C7h), each
 // moving on to the next entry after every third data byte on port 3C9h.

@@ -18,12 +18,8 @@ namespace {
 // ramps from dark to light.
 constexpr pc::PaletteBlock MakeDefaultPalette() {
   pc::PaletteBlock p{};
-  constexpr uint8_t text[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                   {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                   {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                   {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-  for (int i = 0; i < 16; ++i)
-    for (int c = 0; c < 3; ++c) p[i * 3 + c] = text[i][c];
+  for (int i = 0; i < pc::kTextColorCount; ++i)
+    for (int c = 0; c < 3; ++c) p[i * 3 + c] = pc::kTextPaletteDac[i][c];
   // Hue of each group as full-strength (red, green, blue) in 0..4.
   constexpr uint8_t hues[15][3] = {{4, 4, 4}, {4, 0, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0},
                                    {0, 4, 0}, {0, 4, 2}, {0, 4, 4}, {0, 2, 4}, {0, 0, 4},

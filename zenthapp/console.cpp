@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <string>
 
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
@@ -64,13 +65,6 @@ bool KnownExtended(uint8_t scan) {
   }
 }
 
-std::string KeyString(pc::BiosKey k) {
-  if (pc::IsBreakKey(k)) BreakProgram();
-  if (!pc::IsExtendedKey(k)) return std::string(1, static_cast<char>(k.ch));
-  if (!KnownExtended(k.scan)) return "";
-  return std::string{'\0', static_cast<char>(k.scan)};
-}
-
 }  // namespace
 
 void OpenConsole(int channel, std::string_view device) {
@@ -109,19 +103,20 @@ void CloseAllChannels(bool aborted) {
 }
 
 void PrintScript(int channel, ScreenScript script, int empty_lines) {
+  OpenConsole(channel);
   for (std::string_view chunk : script) PrintChunk(channel, chunk);
   for (int i = 0; i < empty_lines; ++i) PrintChunk(channel, "");
+  CloseChannel(channel);
 }
 
 void ClearScreen() {
   pc::TextScreen& t = pc::M().text;
-  t.Fill(1, 24, static_cast<uint8_t>(g_attr & 0x70));
+  t.Fill(1, kAreaRows, pc::MakeAttr(pc::TextColor::kBlack, pc::AttrBgColor(g_attr)));
   t.cursor.row = t.cursor.col = 1;
 }
 
-void SetColor(int fg, int bg) {
-  int b = bg < 0 ? pc::AttrBg(g_attr) : bg;
-  g_attr = pc::MakeAttr(fg, b);
+void SetColor(pc::TextColor fg, std::optional<pc::TextColor> bg) {
+  g_attr = pc::MakeAttr(fg, bg.value_or(pc::AttrBgColor(g_attr)));
 }
 
 void Locate(int row, int col, int cursor) {
@@ -133,23 +128,25 @@ void Locate(int row, int col, int cursor) {
 }
 
 void PrintText(std::string_view text, bool line_end) {
-  pc::TtyWrite(text, g_attr, 24);
-  if (line_end) pc::TtyWrite("\r\n", g_attr, 24);
+  pc::TtyWrite(text, g_attr, kAreaRows);
+  if (line_end) pc::TtyWrite("\r\n", g_attr, kAreaRows);
 }
 
 uint8_t CurrentAttr() { return g_attr; }
 
-std::string PollKey() {
+std::optional<pc::dos::Key> PollKey() {
+  using pc::dos::Key;
   pc::Present();
-  auto k = pc::TakeKey();
-  if (!k) return "";
-  return KeyString(*k);
+  std::optional<Key> k = pc::dos::TakeKey();
+  if (!k) return std::nullopt;
+  if (k->kind == Key::kBreak) BreakProgram();
+  if (k->kind == Key::kExtended && !KnownExtended(k->code)) return std::nullopt;
+  return k;
 }
 
-std::string WaitForKey() {
+pc::dos::Key WaitForKey() {
   for (;;) {
-    std::string s = PollKey();
-    if (!s.empty()) return s;
+    if (std::optional<pc::dos::Key> k = PollKey()) return *k;
     pc::WaitEvent();
   }
 }

@@ -5,9 +5,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
+
+#include "platform/dos_keys.h"
+#include "platform/text_colors.h"
 
 namespace zenth {
 
@@ -26,6 +29,10 @@ class Channel {
 };
 
 constexpr const char* kConsoleDevice = "cons: ansi.sys";
+// The channel the pictures go out on (a form's later picture excepted).
+constexpr int kPictureChannel = 1;
+// The own output's text area: rows 1-24 clear and scroll; row 25 never does.
+constexpr int kAreaRows = 24;
 
 // Opens channel n on a device name ("cons: ansi.sys"). A name is a device
 // name when its fifth character is a colon; "cons" (any case) is the console.
@@ -38,22 +45,25 @@ void CloseChannel(int channel);
 // Program end: every open channel is closed (aborted: abandoned).
 void CloseAllChannels(bool aborted);
 
-// Prints a whole script on the channel: its chunks, then the empty lines.
+// Draws a picture: opens the console on the channel, prints the script's
+// chunks and then the empty lines, and closes the channel.
 void PrintScript(int channel, ScreenScript script, int empty_lines);
 
 // The program's own output.
-void ClearScreen();                              // rows 1-24 in the current background
-void SetColor(int fg, int bg = -1);              // bg -1 keeps the background
+void ClearScreen();  // rows 1-24 in the current background
+// Colours of the own output from now on; without a background the current one stays.
+void SetColor(pc::TextColor fg, std::optional<pc::TextColor> bg = std::nullopt);
 void Locate(int row, int col, int cursor = -1);  // cursor 0 hide, 1 show, -1 keep
 void PrintText(std::string_view text, bool line_end);
 uint8_t CurrentAttr();
 
-// "" when no key waits; one character for an ordinary key; character 0
-// and the scan code for an extended key. Returns at once (after drawing).
-std::string PollKey();
+// The next key from the keyboard buffer, at once (after drawing); nothing
+// when none waits. An extended key the reader does not know is taken and
+// reads as no key; a break key ends the program.
+std::optional<pc::dos::Key> PollKey();
 // PollKey until it reports a key, sleeping between polls instead of
 // spinning; used where nothing is drawn while the program waits.
-std::string WaitForKey();
+pc::dos::Key WaitForKey();
 
 // Ends the program the way Ctrl+Break does: every channel abandoned, exit
 // code 0. Also what SIGTERM, SIGHUP and closing the window do.

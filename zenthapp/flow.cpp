@@ -11,27 +11,24 @@ namespace zenth {
 
 void TitleScreen() {
   ClearScreen();
-  OpenConsole(1);
-  PrintScript(1, screens::kTitle, 1);
-  CloseChannel(1);
+  PrintScript(kPictureChannel, screens::kTitle, 1);
 }
 
 void InfoScreen() {
   ClearScreen();
-  OpenConsole(1);
-  PrintScript(1, screens::kInfo, 2);
-  CloseChannel(1);
+  PrintScript(kPictureChannel, screens::kInfo, 2);
 }
 
 void ExitScreen() {
+  using pc::TextColor;
   ClearScreen();
-  SetColor(13);
+  SetColor(TextColor::kLightMagenta);
   PrintText("zenth", false);
-  SetColor(6);
+  SetColor(TextColor::kBrown);
   PrintText(" \xF9 application generator version 1.0 ", true);
   PrintText("coded by quill (zenth)      ", true);
   PrintText("", true);
-  SetColor(8);
+  SetColor(TextColor::kDarkGrey);
   PrintText("kid tested, mother approved!", true);
   CloseAllChannels(false);
   pc::Halt(0);

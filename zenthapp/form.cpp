@@ -11,10 +11,10 @@ namespace {
 
 // The first page's picture goes out on channel 1; the record file then
 // holds channel 1, so the free-text page uses channel 2.
-constexpr int kPageChannel = 1;
+constexpr int kPageChannel = kPictureChannel;
 constexpr int kRecordChannel = 1;
 constexpr int kFreeTextChannel = 2;
-constexpr int kAnswerColour = 13;  // light magenta
+constexpr pc::TextColor kAnswerColor = pc::TextColor::kLightMagenta;
 
 // Typing starts on the first dot after each label's colon.
 const FormField kArtistQuestions[] = {
@@ -91,24 +91,20 @@ const ApplicationForm& CourierForm() {
 
 void RunForm(const ApplicationForm& form) {
   ClearScreen();
-  OpenConsole(kPageChannel);
   PrintScript(kPageChannel, form.first_page, 0);
-  CloseChannel(kPageChannel);
 
   OpenRecordFile(form.file_name, kRecordChannel);
 
   std::vector<FormField> fields(form.questions.begin(), form.questions.end());
-  SetColor(kAnswerColour);
+  SetColor(kAnswerColor);
   for (FormField& f : fields) {
     Locate(f.row, f.column);
     f.answer = ReadLine();
   }
 
-  OpenConsole(kFreeTextChannel);
   PrintScript(kFreeTextChannel, screens::FreeTextPage, 0);
-  CloseChannel(kFreeTextChannel);
 
-  SetColor(kAnswerColour);
+  SetColor(kAnswerColor);
   for (int line = 0; line < kFreeTextLines; ++line) {
     FormField f{kFreeTextFirstRow + line, kFreeTextColumn, {}};
     Locate(f.row, f.column);

@@ -10,9 +10,6 @@
 namespace zenth {
 namespace {
 
-// The own output's text area; row 25 lies outside it and never scrolls.
-constexpr int kAreaRows = 24;
-
 enum class Key {
   kChar,
   kEnter,
@@ -59,30 +56,31 @@ Key ExtendedKey(uint8_t scan) {
   return Key::kBell;
 }
 
-Key Classify(pc::BiosKey k) {
-  if (k == pc::kCtrlBreak) return Key::kBreak;
-  if (pc::IsExtendedKey(k)) return ExtendedKey(k.scan);
-  switch (k.ch) {
-    case 13: return Key::kEnter;         // Enter, Ctrl+M
-    case 8: return Key::kBackspace;      // Backspace, Ctrl+H
-    case 9: return Key::kTab;            // Tab, Ctrl+I
-    case 10: return Key::kOvertype;      // Ctrl+J
-    case 11: return Key::kHome;          // Ctrl+K
-    case 14: return Key::kEnd;           // Ctrl+N
-    case 2: return Key::kWordLeft;       // Ctrl+B
-    case 6: return Key::kWordRight;      // Ctrl+F
-    case 5: return Key::kDeleteToEnd;    // Ctrl+E
-    case 27:                             // Esc
-    case 21: return Key::kErase;         // Ctrl+U
-    case 18: return Key::kToggleInsert;  // Ctrl+R
-    case 3: return Key::kBreak;          // Ctrl+C
-    case 7:                              // Ctrl+G
-    case 12: return Key::kBell;          // Ctrl+L
-    case 20: return Key::kKeyLine;       // Ctrl+T
+Key Classify(pc::dos::Key k) {
+  using pc::dos::CtrlChar;
+  if (k.kind == pc::dos::Key::kBreak) return Key::kBreak;
+  if (k.kind == pc::dos::Key::kExtended) return ExtendedKey(k.code);
+  switch (k.code) {
+    case pc::dos::kEnterChar: return Key::kEnter;  // Enter, Ctrl+M
+    case CtrlChar('H'): return Key::kBackspace;    // Backspace, Ctrl+H
+    case CtrlChar('I'): return Key::kTab;          // Tab, Ctrl+I
+    case CtrlChar('J'): return Key::kOvertype;
+    case CtrlChar('K'): return Key::kHome;
+    case CtrlChar('N'): return Key::kEnd;
+    case CtrlChar('B'): return Key::kWordLeft;
+    case CtrlChar('F'): return Key::kWordRight;
+    case CtrlChar('E'): return Key::kDeleteToEnd;
+    case pc::dos::kEscChar:
+    case CtrlChar('U'): return Key::kErase;
+    case CtrlChar('R'): return Key::kToggleInsert;
+    case CtrlChar('C'): return Key::kBreak;  // its character, however it was typed
+    case CtrlChar('G'):
+    case CtrlChar('L'): return Key::kBell;
+    case CtrlChar('T'): return Key::kKeyLine;
     default: break;
   }
-  if (k.ch <= 26) return Key::kChar;  // the other Ctrl+letters are characters
-  if (k.ch < 32) return Key::kBell;   // Ctrl with [ \ ] 6 -
+  if (k.code <= CtrlChar('Z')) return Key::kChar;  // the other Ctrl+letters are characters
+  if (k.code < ' ') return Key::kBell;             // Ctrl with [ \ ] 6 -
   return Key::kChar;
 }
 
@@ -95,7 +93,7 @@ bool IsWordChar(char c) {
 // black, then an empty label field in reverse video, eight columns a key.
 std::array<pc::Cell, pc::kTextCols> KeyLine() {
   std::array<pc::Cell, pc::kTextCols> line;
-  line.fill(pc::Cell{' ', pc::MakeAttr(0, 7)});
+  line.fill(pc::Cell{' ', pc::MakeAttr(pc::TextColor::kBlack, pc::TextColor::kLightGrey)});
   for (int key = 1; key <= 10; ++key) {
     int col = (key - 1) * 8;
     std::string number = std::to_string(key);
@@ -133,10 +131,10 @@ class Editor {
   std::string Run() {
     for (;;) {
       Show();
-      pc::BiosKey k = pc::WaitKey();
-      Key key = Classify(k);
+      const pc::dos::Key k = pc::dos::WaitKey();
+      const Key key = Classify(k);
       switch (key) {
-        case Key::kChar: Type(static_cast<char>(k.ch)); break;
+        case Key::kChar: Type(static_cast<char>(k.code)); break;
         case Key::kEnter: return text_;
         case Key::kBackspace:
           if (pos_ > 0)

@@ -1,7 +1,5 @@
 #include "zenthapp/menu.h"
 
-#include <string>
-
 #include "platform/bios_keys.h"
 #include "zenthapp/console.h"
 #include "zenthapp/screens/screens.h"
@@ -9,15 +7,22 @@
 namespace zenth {
 namespace {
 
+using pc::TextColor;
+
 constexpr int kEntryCount = static_cast<int>(MenuEntries.size());
 constexpr int kFirstRow = 12;  // entry i sits on row 12 + i
 constexpr int kColumn = 27;
-constexpr int kEnter = 13;
 constexpr int kCursorUp = pc::ext::kUp;
 constexpr int kCursorDown = pc::ext::kDown;
 
-void DrawEntry(int entry, int fg, int bg) {
-  SetColor(fg, bg);
+struct EntryColors {
+  TextColor fg, bg;
+};
+constexpr EntryColors kEntryColors{TextColor::kWhite, TextColor::kLightGrey};
+constexpr EntryColors kBarColors{TextColor::kLightGreen, TextColor::kBlack};
+
+void DrawEntry(int entry, EntryColors colors) {
+  SetColor(colors.fg, colors.bg);
   Locate(kFirstRow + entry, kColumn, 0);
   PrintText(" ", false);
   PrintText(MenuEntries[entry - 1], false);
@@ -27,11 +32,9 @@ void DrawEntry(int entry, int fg, int bg) {
 
 MenuChoice MainMenu() {
   ClearScreen();
-  OpenConsole(1);
-  PrintScript(1, screens::kMenu, 1);
-  CloseChannel(1);
+  PrintScript(kPictureChannel, screens::kMenu, 1);
 
-  SetColor(15, 7);
+  SetColor(kEntryColors.fg, kEntryColors.bg);
   for (int i = 1; i <= kEntryCount; ++i) {
     Locate(kFirstRow + i, kColumn, 0);
     PrintText(" ", false);
@@ -40,26 +43,25 @@ MenuChoice MainMenu() {
 
   int selected = 1;
   int key_code = 0;
-  while (key_code != kEnter) {
-    DrawEntry(selected, 10, 0);
+  while (key_code != pc::dos::kEnterChar) {
+    DrawEntry(selected, kBarColors);
     // Waiting here instead of spinning on PollKey: nothing is drawn meanwhile.
-    std::string key = WaitForKey();
-    // Only the last character counts: an extended key gives its scan code.
-    key_code = static_cast<unsigned char>(key.back());
-    if (key_code > 48 && key_code < kEntryCount + 49) {
-      DrawEntry(selected, 15, 7);
-      selected = key_code - 48;
+    // Only the key's last byte counts: an extended key gives its scan code.
+    key_code = WaitForKey().code;
+    if (key_code >= '1' && key_code < '1' + kEntryCount) {
+      DrawEntry(selected, kEntryColors);
+      selected = key_code - '0';
     }
     if (key_code == kCursorDown) {
-      DrawEntry(selected, 15, 7);
+      DrawEntry(selected, kEntryColors);
       if (++selected == kEntryCount + 1) selected = 1;
     }
     if (key_code == kCursorUp) {
-      DrawEntry(selected, 15, 7);
+      DrawEntry(selected, kEntryColors);
       if (--selected == 0) selected = kEntryCount;
     }
   }
-  SetColor(7, 0);
+  SetColor(TextColor::kLightGrey, TextColor::kBlack);
   return selected;
 }
 

@@ -6,9 +6,7 @@
 namespace zenth {
 
 void PausePrompt() {
-  OpenConsole(1);
-  PrintScript(1, screens::kPausePrompt, 0);
-  CloseChannel(1);
+  PrintScript(kPictureChannel, screens::kPausePrompt, 0);
   // Any key the reader reports ends the wait; it blocks instead of polling.
   WaitForKey();
 }

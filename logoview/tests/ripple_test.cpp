@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "logoview/console_keys.h"
 #include "logoview/logo_viewer.h"
+#include "platform/dos_keys.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 
@@ -51,10 +51,7 @@ void Steps(int count, uint16_t& i) {
 
 class Ripple : public testing::Test {
  protected:
-  void SetUp() override {
-    pc::ResetMachine();
-    ResetKeys();
-  }
+  void SetUp() override { pc::ResetMachine(); }
 };
 
 TEST(DacPorts, IndexesBehaveAsTheLoopNeeds) {
@@ -157,33 +154,14 @@ TEST_F(Ripple, SecondHalfOfAnExtendedKeyEndsTheLoopAfterOneStep) {
   pc::PaletteBlock a = AllDifferent();
   SetLogoPalette(a.data());
   pc::PushKey({0, 0x48});  // Up
-  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(pc::dos::ReadKey(), 0);
   EXPECT_TRUE(pc::M().keys.empty());
-  EXPECT_TRUE(KeyPressed());
+  EXPECT_TRUE(pc::dos::KeyPressed());
   PaletteRipple();
   EXPECT_EQ(DacEntry(1), Entry(a, 2));
   EXPECT_EQ(DacEntry(2), Entry(a, 2));
-  EXPECT_EQ(ReadKey(), 0x48);
-  EXPECT_FALSE(KeyPressed());
-}
-
-TEST_F(Ripple, ExtendedKeysReadAsZeroThenScanCode) {
-  struct Case {
-    pc::BiosKey key;
-    std::vector<uint8_t> bytes;
-  } cases[] = {
-      {{'a', 0x1E}, {'a'}},
-      {{0, 0x3B}, {0, 0x3B}},     // F1
-      {{0xE0, 0x4B}, {0, 0x4B}},  // grey Left from the enhanced keyboard
-      {{0xE0, 0}, {0xE0}},        // the character E0h typed with Alt+224
-  };
-  for (const auto& c : cases) {
-    pc::PushKey(c.key);
-    std::vector<uint8_t> got;
-    for (size_t n = 0; n < c.bytes.size(); ++n) got.push_back(ReadKey());
-    EXPECT_EQ(got, c.bytes) << int(c.key.ch) << "/" << int(c.key.scan);
-    EXPECT_FALSE(KeyPressed());
-  }
+  EXPECT_EQ(pc::dos::ReadKey(), 0x48);
+  EXPECT_FALSE(pc::dos::KeyPressed());
 }
 
 }  // namespace

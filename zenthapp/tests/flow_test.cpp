@@ -82,7 +82,7 @@ TEST_F(Screens, InfoScreenTextsWithTheSettings) {
 
 TEST_F(Screens, ExitScreenRowsAndCode) {
   ClearScreen();
-  SetColor(7, 0);
+  SetColor(pc::TextColor::kLightGrey, pc::TextColor::kBlack);
   int code = -1;
   try {
     ExitScreen();

@@ -45,7 +45,7 @@ class LineEditor : public testing::HeadlessTest {
   void Question(int row, int col) {
     for (int c = col; c <= 80; ++c) pc::M().text.Put(row, c, '.', kDotAttr);
     Locate(row, col);
-    SetColor(13);
+    SetColor(pc::TextColor::kLightMagenta);
   }
   void Keys(const std::vector<BiosKey>& keys) {
     for (BiosKey k : keys) fe_.script.emplace_back(k);

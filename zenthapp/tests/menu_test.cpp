@@ -1,8 +1,11 @@
 #include "zenthapp/menu.h"
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "headless_fixture.h"
+#include "platform/exit_chain.h"
 
 namespace zenth {
 namespace {
@@ -62,6 +65,42 @@ TEST_F(MenuScreen, TypedAheadKeysAreReadInOrder) {
   TypeAhead({0, 80});
   TypeAhead({13, 0x1C});
   EXPECT_EQ(MainMenu(), 2);
+}
+
+// The menu's key reader: each call takes one key from the buffer, at once.
+using KeyReader = testing::HeadlessTest;
+
+TEST_F(KeyReader, PollKeyGivesCharactersAndTheExtendedKeysItKnows) {
+  using pc::dos::Key;
+  EXPECT_EQ(PollKey(), std::nullopt);
+  const struct {
+    pc::BiosKey typed;
+    std::optional<Key> read;
+  } cases[] = {
+      {{13, 0x1C}, Key{Key::kChar, 13}},       // Enter
+      {{0, 72}, Key{Key::kExtended, 72}},      // Up
+      {{0, 49}, Key{Key::kExtended, 49}},      // Alt+N
+      {{0, 0x73}, Key{Key::kExtended, 0x73}},  // Ctrl+Left
+      {{0, 141}, std::nullopt},                // Ctrl+Up: taken, read as no key
+      {{0, 0x9D}, std::nullopt},               // Alt+Right
+  };
+  for (const auto& c : cases) TypeAhead(c.typed);
+  for (const auto& c : cases) EXPECT_EQ(PollKey(), c.read) << int(c.typed.scan);
+  EXPECT_TRUE(pc::M().keys.empty());
+  EXPECT_EQ(PollKey(), std::nullopt);
+}
+
+TEST_F(KeyReader, BreakKeysEndTheProgramWithZero) {
+  for (pc::BiosKey brk : {pc::kCtrlBreak, pc::kCtrlC}) {
+    TypeAhead(brk);
+    bool returned = false;
+    int code = pc::RunProgram(std::make_unique<pc::HeadlessFrontend>(), [&] {
+      PollKey();
+      returned = true;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(returned);
+  }
 }
 
 }  // namespace
