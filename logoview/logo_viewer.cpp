@@ -28,11 +28,6 @@ using pc::kDacWriteIndex;
 uint8_t g_credit_attr = pc::kNormalAttr;
 bool g_ending = false;
 
-// A failed file step ends the program with the run-time error report.
-void CheckFile(int code, uint16_t place) {
-  if (code != pc::dos::kOk) pc::RunError(code, kCodeSegment, place);
-}
-
 // Copies DAC entry `from` into entry `to` through the ports.
 void CopyDacEntry(uint8_t from, uint8_t to) {
   pc::OutPort(kDacReadIndex, from);
@@ -107,12 +102,12 @@ void RunLogoViewer() {
 
   pc::SetVideoMode(pc::kModeGfx);
   pc::dos::File file;
-  CheckFile(file.Open(kLogoFile, pc::dos::kReadWrite), kPlaceOpen);
+  pc::dos::CheckStep(file.Open(kLogoFile, pc::dos::kReadWrite), kCodeSegment, kPlaceOpen);
   pc::PaletteBlock palette;
   pc::dos::ReadExact(file, palette.data(), palette.size(), kPlacePalette);
   SetLogoPalette(palette.data());
   ShowLogoPicture(file);
-  CheckFile(file.Close(), kPlaceClose);
+  pc::dos::CheckStep(file.Close(), kCodeSegment, kPlaceClose);
 
   pc::dos::ReadKey();
   PaletteRipple();

@@ -11,9 +11,9 @@
 
 namespace pc::dos {
 
-int ErrorFromErrno(int err) {
+Error ErrorFromErrno(int err, During during) {
   switch (err) {
-    case ENOENT: return kFileNotFound;
+    case ENOENT: return during == During::kCreate ? kPathNotFound : kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG: return kPathNotFound;
     case EMFILE:
@@ -28,20 +28,20 @@ int ErrorFromErrno(int err) {
     case ENODEV: return kNotReady;
     case EMEDIUMTYPE:
     case EUCLEAN: return kUnknownMedia;
-    case EIO: return kGeneralFailure;
+    case EIO: return during == During::kRead ? kReadFault : kGeneralFailure;
     case ETXTBSY:
     case EBUSY: return kSharingViolation;
     case EWOULDBLOCK: return kLockViolation;
     case ENOSPC:
     case EDQUOT: return kDiskFull;
-    default: return kAccessDenied;
+    default: return during == During::kRead ? kReadFault : kAccessDenied;
   }
 }
 
 namespace {
 
 // "path not found" when the directory part of the name does not exist.
-int MissingCode(const std::string& name) {
+Error MissingCode(const std::string& name) {
   auto slash = name.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return kFileNotFound;
   struct stat st {};
@@ -58,15 +58,15 @@ bool IsOtherThanFile(const std::string& name) {
 // only: anything else is kAccessDenied. The open does not block, so that a
 // FIFO or a device cannot hold the program waiting for its other end before
 // the check refuses it; the handle blocks as usual afterwards.
-int OpenFile(const std::string& name, int flags, int* out) {
+Error OpenFile(const std::string& name, int flags, int* out) {
   if (IsOtherThanFile(name)) return kAccessDenied;
   int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     int err = errno;
     // A FIFO put in the file's place since the look above.
     if (IsOtherThanFile(name)) return kAccessDenied;
-    if (err != ENOENT) return ErrorFromErrno(err);
-    return (flags & O_CREAT) ? kPathNotFound : MissingCode(name);
+    if (flags & O_CREAT) return ErrorFromErrno(err, During::kCreate);
+    return err == ENOENT ? MissingCode(name) : ErrorFromErrno(err);
   }
   struct stat st {};
   int fl = fcntl(fd, F_GETFL);
@@ -81,7 +81,7 @@ int OpenFile(const std::string& name, int flags, int* out) {
 
 }  // namespace
 
-int WriteAccess(const std::string& name) {
+Error WriteAccess(const std::string& name) {
   struct stat st {};
   if (stat(name.c_str(), &st) != 0) return kOk;
   return !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ? kAccessDenied : kOk;
@@ -91,37 +91,37 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int File::Open(const std::string& name, OpenMode mode) {
+Error File::Open(const std::string& name, OpenMode mode) {
   if (fd_ >= 0) Close();
   if (mode != kRead && WriteAccess(name) != kOk) return kAccessDenied;
   int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
-  int err = OpenFile(name, flags, &fd_);
+  Error err = OpenFile(name, flags, &fd_);
   // DOS opens a file on a write-protected disk and fails only at a write;
   // the host refuses the open, which the programs see as a read-only file.
   return err == kWriteProtected ? kAccessDenied : err;
 }
 
-int File::Create(const std::string& name) {
+Error File::Create(const std::string& name) {
   if (fd_ >= 0) Close();
-  if (int err = WriteAccess(name)) return err;
+  if (Error err = WriteAccess(name); err != kOk) return err;
   return OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC, &fd_);
 }
 
-int File::OpenOrCreate(const std::string& name) {
+Error File::OpenOrCreate(const std::string& name) {
   if (fd_ >= 0) Close();
-  if (int err = WriteAccess(name)) return err;
+  if (Error err = WriteAccess(name); err != kOk) return err;
   return OpenFile(name, O_WRONLY | O_CREAT, &fd_);
 }
 
-int File::CreateUnique(std::string* name) {
+Error File::CreateUnique(std::string* name) {
   if (fd_ >= 0) Close();
   int fd = mkostemp(name->data(), O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
+  if (fd < 0) return ErrorFromErrno(errno, During::kCreate);
   fd_ = fd;
   return kOk;
 }
 
-int File::Read(void* buf, size_t n, size_t* got) {
+Error File::Read(void* buf, size_t n, size_t* got) {
   *got = 0;
   if (fd_ < 0) return kInvalidHandle;
   auto* p = static_cast<char*>(buf);
@@ -129,7 +129,7 @@ int File::Read(void* buf, size_t n, size_t* got) {
     ssize_t r = ::read(fd_, p + *got, n - *got);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return errno == EISDIR ? kAccessDenied : kReadFault;
+      return ErrorFromErrno(errno, During::kRead);
     }
     if (r == 0) break;
     *got += static_cast<size_t>(r);
@@ -137,7 +137,7 @@ int File::Read(void* buf, size_t n, size_t* got) {
   return kOk;
 }
 
-int File::Write(const void* buf, size_t n, size_t* written) {
+Error File::Write(const void* buf, size_t n, size_t* written) {
   *written = 0;
   if (fd_ < 0) return kInvalidHandle;
   auto* p = static_cast<const char*>(buf);
@@ -152,13 +152,13 @@ int File::Write(const void* buf, size_t n, size_t* written) {
   return kOk;
 }
 
-int File::Seek(uint32_t position) {
+Error File::Seek(uint32_t position) {
   if (fd_ < 0) return kInvalidHandle;
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return ErrorFromErrno(errno);
   return kOk;
 }
 
-int File::Size(uint32_t* size) {
+Error File::Size(uint32_t* size) {
   if (fd_ < 0) return kInvalidHandle;
   struct stat st {};
   if (fstat(fd_, &st) != 0) return ErrorFromErrno(errno);
@@ -166,30 +166,33 @@ int File::Size(uint32_t* size) {
   return kOk;
 }
 
-int File::SetSize(uint32_t size) {
+Error File::SetSize(uint32_t size) {
   if (fd_ < 0) return kInvalidHandle;
   if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return ErrorFromErrno(errno);
   return kOk;
 }
 
-int File::Commit() {
+Error File::Commit() {
   if (fd_ < 0) return kInvalidHandle;
   if (fsync(fd_) != 0) return ErrorFromErrno(errno);
   return kOk;
 }
 
-int File::Close() {
+Error File::Close() {
   if (fd_ < 0) return kInvalidHandle;
   int r = ::close(fd_);
   fd_ = -1;
   return r == 0 ? kOk : ErrorFromErrno(errno);
 }
 
+void CheckStep(Error error, uint16_t segment, uint16_t offset) {
+  if (error != kOk) RunError(Number(error), segment, offset);
+}
+
 void ReadExact(File& file, void* buf, size_t n, uint16_t place) {
   size_t got = 0;
-  int err = file.Read(buf, n, &got);
-  if (err != kOk) RunError(err, 0, place);
-  if (got < n) RunError(100, 0, place);
+  CheckStep(file.Read(buf, n, &got), 0, place);
+  if (got < n) RunError(kDiskReadError, 0, place);
 }
 
 }  // namespace pc::dos

@@ -1,14 +1,14 @@
 // DOS file services on the host's files. Names are used as given, relative
-// to the current directory. Errors are DOS's extended error codes:
-//    2 file not found          3 path not found        4 too many open files
-//    5 access denied           6 invalid handle       19 disk write-protected
-//   21 drive not ready        26 unknown media type   29 write fault
-//   30 read fault             31 general failure      32 sharing violation
-//   33 lock violation         39 disk full
-// A file whose permission bits let nobody write counts as read-only (DOS's
-// attribute), whoever runs the program. Only regular files (or links to
-// them) open: a directory, a FIFO or a device name is access denied, and
-// nothing waits for a peer while it is opened.
+// to the current directory. A file whose permission bits let nobody write
+// counts as read-only (DOS's attribute), whoever runs the program. Only
+// regular files (or links to them) open: a directory, a FIFO or a device
+// name is access denied, and nothing waits for a peer while it is opened.
+//
+// Errors: every service answers an Error, kOk or DOS's extended error code
+// for what went wrong, and never throws. The codes are what users see (a
+// run-time error's number, the messages a program maps them to), so they
+// keep DOS's values. Error is a scoped enum: compare it with kOk, it is not
+// a number or a truth value by itself; Number() gives the code.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace pc::dos {
 
-enum Error : int {
+enum class Error : uint16_t {
   kOk = 0,
   kFileNotFound = 2,
   kPathNotFound = 3,
@@ -33,6 +33,10 @@ enum Error : int {
   kLockViolation = 33,
   kDiskFull = 39,
 };
+using enum Error;
+
+// The code as DOS numbers it.
+constexpr int Number(Error error) { return static_cast<int>(error); }
 
 enum OpenMode : int { kRead = 0, kWrite = 1, kReadWrite = 2 };
 
@@ -46,26 +50,27 @@ class File {
   int fd() const { return fd_; }
 
   // Opens an existing file (function 3Dh).
-  int Open(const std::string& name, OpenMode mode);
+  [[nodiscard]] Error Open(const std::string& name, OpenMode mode);
   // Creates or truncates a file (function 3Ch).
-  int Create(const std::string& name);
+  [[nodiscard]] Error Create(const std::string& name);
   // Opens a file for writing, or creates it empty when it is missing; an
   // existing file keeps its contents (function 6Ch, open or create).
-  int OpenOrCreate(const std::string& name);
+  [[nodiscard]] Error OpenOrCreate(const std::string& name);
   // Creates a new file under a name of its own: the name's last six
   // characters, "XXXXXX", become letters and digits (function 5Ah).
-  int CreateUnique(std::string* name);
+  [[nodiscard]] Error CreateUnique(std::string* name);
   // Reads up to n bytes; *got tells how many came (0 at the end).
-  int Read(void* buf, size_t n, size_t* got);
+  [[nodiscard]] Error Read(void* buf, size_t n, size_t* got);
   // Writes n bytes; on a full disk *written < n and the result is kDiskFull.
-  int Write(const void* buf, size_t n, size_t* written);
-  int Seek(uint32_t position);
-  int Size(uint32_t* size);
+  [[nodiscard]] Error Write(const void* buf, size_t n, size_t* written);
+  [[nodiscard]] Error Seek(uint32_t position);
+  [[nodiscard]] Error Size(uint32_t* size);
   // Cuts the file (or extends it with zeros) to size bytes.
-  int SetSize(uint32_t size);
+  [[nodiscard]] Error SetSize(uint32_t size);
   // Puts what was written on the disk (function 68h, commit file).
-  int Commit();
-  int Close();
+  [[nodiscard]] Error Commit();
+  // The handle is let go whatever the answer.
+  Error Close();
 
  private:
   int fd_ = -1;
@@ -74,13 +79,24 @@ class File {
 // Whether an existing name may be written: a directory, or a file with no
 // write bits (DOS's read-only attribute), is kAccessDenied; a writable file
 // or a name that does not exist is kOk.
-int WriteAccess(const std::string& name);
+[[nodiscard]] Error WriteAccess(const std::string& name);
+
+// What the host call that failed was doing, where that decides the code.
+enum class During {
+  kAny,
+  kCreate,  // making a new name: a missing name means its directory is missing
+  kRead,    // a transfer from the file: an I/O error is a read fault
+};
 
 // The DOS code for a host errno value: the one table of the platform.
-int ErrorFromErrno(int err);
+Error ErrorFromErrno(int err, During during = During::kAny);
+
+// A failed step the program does not test itself: the run-time error report
+// (exit_chain.h) with the DOS code as its number. kOk goes on.
+void CheckStep(Error error, uint16_t segment, uint16_t offset);
 
 // A read of a fixed size: fewer bytes than asked stops the program with
-// run-time error 100; another failure with its DOS code.
+// run-time error kDiskReadError; another failure with its DOS code.
 void ReadExact(File& file, void* buf, size_t n, uint16_t place);
 
 }  // namespace pc::dos

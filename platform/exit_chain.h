@@ -2,6 +2,11 @@
 // emptied and called until it stays empty, then the process ends. On this
 // platform "the process ends" is the ProgramEnd exception, caught by
 // RunProgram, so the front end can give the terminal back first.
+//
+// Errors: a failure the program does not handle itself never returns. It
+// ends the program with the run-time error report, whose number is also the
+// exit code: a DOS error code from a file step (platform/dos_file.h), or
+// one of the run-time library's own numbers below.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -15,6 +20,11 @@ using ExitProc = void (*)();
 extern ExitProc ExitRoutine;
 // The code the program ends with (set by Halt and RunError before the chain runs).
 extern int g_exit_code;
+
+// The run-time library's own error numbers.
+constexpr int kDiskReadError = 100;   // a read of a fixed size got fewer bytes than asked
+constexpr int kHeapOverflow = 203;    // not enough heap for a block
+constexpr int kInvalidPointer = 204;  // a block released that the heap did not hand out
 
 struct ProgramEnd {
   int code;

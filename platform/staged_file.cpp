@@ -68,7 +68,7 @@ void CommitDirectory(const std::string& name) {
 
 }  // namespace
 
-int StagedFile::Open(const std::string& name) {
+StagedFile::Result StagedFile::Open(const std::string& name) {
   Abandon();
   name_ = name;
   pending_.clear();
@@ -76,7 +76,7 @@ int StagedFile::Open(const std::string& name) {
   bool exists = lstat(name.c_str(), &link) == 0;
   struct stat st {};
   bool target = exists && stat(name.c_str(), &st) == 0;
-  if (int err = file_.OpenOrCreate(name)) {
+  if (Error err = file_.OpenOrCreate(name); err != kOk) {
     // A name that is not there, or a link to nothing, is being created.
     // Refusals of what is there (a read-only file, a directory, a FIFO)
     // belong to the open.
@@ -90,29 +90,29 @@ int StagedFile::Open(const std::string& name) {
   }
   // Where the file system has no locks the file is written without one.
   in_place_ = exists && (S_ISLNK(link.st_mode) || link.st_nlink > 1);
-  return kOk;
+  return {};
 }
 
-int StagedFile::Commit() {
+StagedFile::Result StagedFile::Commit() {
   if (!file_.is_open()) return Fail(kInvalidHandle, Step::kWrite);
   bool replaced = false;
   if (!in_place_) {
-    if (int err = ReplaceByRename(&replaced)) return err;
+    if (Result r = ReplaceByRename(&replaced); r.error != kOk) return r;
   }
   if (!replaced) {
-    if (int err = WriteInPlace()) return err;
+    if (Result r = WriteInPlace(); r.error != kOk) return r;
   }
   Abandon();
-  return kOk;
+  return {};
 }
 
 // The new contents into a temporary file beside the old one, flushed, then
 // renamed over it. *replaced stays false when the directory does not allow
 // this; the caller then writes in place.
-int StagedFile::ReplaceByRename(bool* replaced) {
+StagedFile::Result StagedFile::ReplaceByRename(bool* replaced) {
   std::string temp = DirectoryOf(name_) + "/." + BaseOf(name_) + ".XXXXXX";
   File tmp;
-  if (tmp.CreateUnique(&temp) != kOk) return kOk;
+  if (tmp.CreateUnique(&temp) != kOk) return {};
   temp_ = temp;
   struct stat st {};
   if (fstat(file_.fd(), &st) == 0) {
@@ -122,23 +122,23 @@ int StagedFile::ReplaceByRename(bool* replaced) {
     fchmod(tmp.fd(), st.st_mode & 07777);
   }
   size_t written = 0;
-  if (int err = tmp.Write(pending_.data(), pending_.size(), &written))
+  if (Error err = tmp.Write(pending_.data(), pending_.size(), &written); err != kOk)
     return Fail(err, Step::kWrite);
-  if (int err = tmp.Commit()) return Fail(err, Step::kFlush);
-  if (int err = tmp.Close()) return Fail(err, Step::kFlush);
+  if (Error err = tmp.Commit(); err != kOk) return Fail(err, Step::kFlush);
+  if (Error err = tmp.Close(); err != kOk) return Fail(err, Step::kFlush);
   if (rename(temp_.c_str(), name_.c_str()) != 0) {
     DropTemp();
-    return kOk;
+    return {};
   }
   temp_.clear();
   CommitDirectory(name_);
   *replaced = true;
-  return kOk;
+  return {};
 }
 
 // Rewrites the file itself. The space is reserved first, so that a full
 // disk stops the write before the old contents are touched.
-int StagedFile::WriteInPlace() {
+StagedFile::Result StagedFile::WriteInPlace() {
   auto size = static_cast<uint32_t>(pending_.size());
   if (size > 0) {
     int err = posix_fallocate(file_.fd(), 0, static_cast<off_t>(size));
@@ -148,20 +148,19 @@ int StagedFile::WriteInPlace() {
       return Fail(ErrorFromErrno(err), Step::kWrite);
   }
   size_t written = 0;
-  if (int err = file_.Seek(0)) return Fail(err, Step::kWrite);
-  if (int err = file_.Write(pending_.data(), pending_.size(), &written))
+  if (Error err = file_.Seek(0); err != kOk) return Fail(err, Step::kWrite);
+  if (Error err = file_.Write(pending_.data(), pending_.size(), &written); err != kOk)
     return Fail(err, Step::kWrite);
-  if (int err = file_.SetSize(size)) return Fail(err, Step::kReplace);
-  if (int err = file_.Commit()) return Fail(err, Step::kFlush);
-  return kOk;
+  if (Error err = file_.SetSize(size); err != kOk) return Fail(err, Step::kReplace);
+  if (Error err = file_.Commit(); err != kOk) return Fail(err, Step::kFlush);
+  return {};
 }
 
 // Lets everything go after a failed step (a temporary file is removed) and
-// answers the error.
-int StagedFile::Fail(int error, Step step) {
-  failed_ = step;
+// answers the error with its step.
+StagedFile::Result StagedFile::Fail(Error error, Step step) {
   Abandon();
-  return error;
+  return {error, step};
 }
 
 void StagedFile::Abandon() {

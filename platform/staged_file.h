@@ -10,7 +10,10 @@
 // new contents), the file is rewritten in place after its space has been
 // reserved. A lock on the file keeps a second writer away while it is held;
 // with the lock, temporary files that a killed writer left are removed.
-// Results are DOS error codes (platform/dos_file.h).
+//
+// Errors: Open and Commit answer a Result, the DOS error code
+// (platform/dos_file.h) together with the step it came from, so that a
+// program can say where its file failed; they never throw.
 #pragma once
 #include <string>
 #include <string_view>
@@ -23,6 +26,11 @@ class StagedFile {
  public:
   // The step a failure comes from.
   enum class Step { kOpen, kCreate, kWrite, kFlush, kReplace };
+  // kOk, or what went wrong and in which step.
+  struct Result {
+    Error error = kOk;
+    Step step = Step::kOpen;
+  };
 
   StagedFile() = default;
   StagedFile(const StagedFile&) = delete;
@@ -31,24 +39,22 @@ class StagedFile {
 
   // Opens the name for writing and holds it until Commit or Abandon. An
   // existing file is not changed; a missing one is created empty.
-  int Open(const std::string& name);
+  [[nodiscard]] Result Open(const std::string& name);
   // Adds bytes to the new contents.
   void Write(std::string_view bytes) { pending_.append(bytes); }
   // Replaces the file's contents with what was written, and lets it go.
   // On a failure the file is let go as well; an earlier content stays
   // wherever the failure allows it (always, unless a link is rewritten).
-  int Commit();
+  [[nodiscard]] Result Commit();
   // Lets the file go unchanged.
   void Abandon();
 
   bool is_open() const { return file_.is_open(); }
-  // Which step the last failure of Open or Commit came from.
-  Step failed_step() const { return failed_; }
 
  private:
-  int ReplaceByRename(bool* replaced);
-  int WriteInPlace();
-  int Fail(int error, Step step);
+  Result ReplaceByRename(bool* replaced);
+  Result WriteInPlace();
+  Result Fail(Error error, Step step);
   void DropTemp();
 
   File file_;
@@ -56,7 +62,6 @@ class StagedFile {
   bool in_place_ = false;
   std::string pending_;
   std::string temp_;  // the temporary file while it exists
-  Step failed_ = Step::kOpen;
 };
 
 }  // namespace pc::dos

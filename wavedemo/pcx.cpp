@@ -7,7 +7,6 @@
 #endif
 
 #include "platform/dos_file.h"
-#include "platform/exit_chain.h"
 #include "platform/heap.h"
 #include "wavedemo/errors.h"
 #include "wavedemo/fastcopy.h"
@@ -31,9 +30,7 @@ constexpr uint16_t kPlaceMarker = 0x0150;
 constexpr uint16_t kPlacePalette = 0x0160;
 constexpr uint16_t kPlaceClose = 0x0170;
 
-void Check(int err, uint16_t place) {
-  if (err != pc::dos::kOk) pc::RunError(err, kSegPcx, place);
-}
+void Check(pc::dos::Error err, uint16_t place) { pc::dos::CheckStep(err, kSegPcx, place); }
 
 // Closes the file and gives the read buffer back.
 void Finish(pc::dos::File& file) {
@@ -186,7 +183,7 @@ void StorePcxPalette(const uint8_t* rgb) {
   for (int j = 0; j < pc::kPaletteBytes; ++j) palette[j] = rgb[j] >> 2;
 }
 
-uint16_t LoadPcx(const std::string& name) {
+PcxResult LoadPcx(const std::string& name) {
   pc::dos::File file;
   if (file.Open(name, pc::dos::kReadWrite) != pc::dos::kOk) return kPcxOpenFailed;
   g_pcx.PcxReadBuffer = static_cast<uint8_t*>(pc::HeapGet(kPcxBlockBytes, kPlaceBuffer));

@@ -7,9 +7,9 @@
 
 namespace wave {
 
-constexpr uint16_t kPcxLoaded = 0;
-constexpr uint16_t kPcxNotUsable = 2;
-constexpr uint16_t kPcxOpenFailed = 3;
+// LoadPcx's result, the demo's one error code: every other failure ends the
+// program with a run-time error.
+enum PcxResult : uint16_t { kPcxLoaded = 0, kPcxNotUsable = 2, kPcxOpenFailed = 3 };
 constexpr uint8_t PaletteMarker = 12;
 constexpr uint16_t kPcxBlockBytes = 32767;
 
@@ -21,10 +21,11 @@ struct PcxState {
 };
 extern PcxState g_pcx;
 
-// Loads the picture: 0 loaded, 2 not a usable file, 3 the file cannot be
-// opened for reading and writing. Fatal read and heap failures end the
-// program with a run-time error.
-uint16_t LoadPcx(const std::string& name);
+// Loads the picture: kPcxNotUsable for a version below 5 or a missing
+// palette marker, kPcxOpenFailed when the file cannot be opened for reading
+// and writing. A short read, a failed file step or no heap ends the program
+// with a run-time error.
+PcxResult LoadPcx(const std::string& name);
 
 // Decodes length bytes of run-length data into the active page from
 // PcxOutOffset on, with PcxRunCount pending; leaves both updated. Pixels

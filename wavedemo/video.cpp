@@ -50,7 +50,7 @@ void InitGraphics(uint8_t pages) {
   uint8_t n = pages > kMaxPages ? kMaxPages : pages;
   for (int i = 2; i <= n; ++i) {
     table[i] = static_cast<uint8_t*>(AllocBlock(pc::kPageBytes));
-    if (table[i] == nullptr) pc::RunError(203, kSegVideo, 0x0010);
+    if (table[i] == nullptr) pc::RunError(pc::kHeapOverflow, kSegVideo, 0x0010);
   }
   g_video.PageCount = n;
   EnterMode13();

@@ -27,8 +27,8 @@ uint16_t AddressOf(Step step) {
   return 0x0042;
 }
 
-[[noreturn]] void StepFailed(const pc::dos::StagedFile& file, int error) {
-  FileError(FaultFromDos(error, file.failed_step()), AddressOf(file.failed_step()));
+[[noreturn]] void StepFailed(pc::dos::StagedFile::Result failure) {
+  FileError(FaultFromDos(failure.error, failure.step), AddressOf(failure.step));
 }
 
 // The open record file on its channel: the record goes to the disk at close,
@@ -38,7 +38,7 @@ class RecordChannel : public Channel {
   pc::dos::StagedFile& file() { return file_; }
   void Write(std::string_view bytes) override { file_.Write(bytes); }
   void Close() override {
-    if (int err = file_.Commit()) StepFailed(file_, err);
+    if (auto r = file_.Commit(); r.error != pc::dos::kOk) StepFailed(r);
   }
   void Abandon() override { file_.Abandon(); }
 
@@ -62,7 +62,7 @@ std::string FormatRecord(ApplicationRecord answers) {
 
 void OpenRecordFile(std::string_view name, int channel) {
   auto record = std::make_unique<RecordChannel>();
-  if (int err = record->file().Open(std::string(name))) StepFailed(record->file(), err);
+  if (auto r = record->file().Open(std::string(name)); r.error != pc::dos::kOk) StepFailed(r);
   AttachChannel(channel, std::move(record));
 }
 
@@ -83,7 +83,7 @@ std::string_view FaultMessage(FileFault fault) {
   return "Device I/O error";
 }
 
-FileFault FaultFromDos(int error, Step step) {
+FileFault FaultFromDos(pc::dos::Error error, Step step) {
   const bool writing = step != Step::kOpen && step != Step::kCreate;
   switch (error) {
     // Denied: a read-only file, a directory or other non-file of that name,

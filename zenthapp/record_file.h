@@ -7,6 +7,10 @@
 // problem shows before the questions; replaced as a whole by the new record
 // when the channel is closed. A run that ends early, or a write that fails,
 // leaves an earlier record exactly as it was.
+//
+// Errors: nothing here answers a failure. The staged file's DOS code and
+// step become a FileFault and an address, and FileError prints the line
+// and ends the program (exit code 0), as ZENTHAPP does for every file error.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -44,7 +48,7 @@ enum class FileFault {
 
 std::string_view FaultMessage(FileFault fault);
 // The fault for a DOS error code from the given step of the file's use.
-FileFault FaultFromDos(int error, pc::dos::StagedFile::Step step);
+FileFault FaultFromDos(pc::dos::Error error, pc::dos::StagedFile::Step step);
 
 // The error line: CR LF, the message, " in module ZENTH    at address
 // SSSS:OOOO", CR LF, written to the console like DOS direct console output.

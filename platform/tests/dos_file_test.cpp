@@ -1,6 +1,7 @@
 // DOS files on the host: what opens (regular files and links to them) and
-// what does not, without waiting for a FIFO's other end; the one errno table;
-// the staged file's replace, abandon and refusals.
+// what does not, without waiting for a FIFO's other end; the one errno table
+// and the read that goes by it; the staged file's replace, abandon and
+// refusals with their steps.
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
 
 #include "platform/staged_file.h"
 
@@ -45,7 +47,7 @@ class DosFiles : public ::testing::Test {
   // Every way of opening a name, each as a fresh handle.
   struct Way {
     const char* what;
-    std::function<int(File&, const std::string&)> open;
+    std::function<Error(File&, const std::string&)> open;
   };
   static std::vector<Way> Ways() {
     return {
@@ -57,7 +59,7 @@ class DosFiles : public ::testing::Test {
         {"staged open",
          [](File&, const std::string& n) {
            StagedFile s;
-           return s.Open(n);
+           return s.Open(n).error;
          }},
     };
   }
@@ -104,7 +106,7 @@ TEST_F(DosFiles, LinkToAFileOpensAsTheFile) {
 }
 
 TEST(DosErrors, OneCodeForEachHostError) {
-  const std::pair<int, int> cases[] = {
+  const std::pair<int, Error> cases[] = {
       {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},      {ENAMETOOLONG, kPathNotFound},
       {EMFILE, kTooManyFiles},      {ENFILE, kTooManyFiles},       {EACCES, kAccessDenied},
       {EPERM, kAccessDenied},       {EISDIR, kAccessDenied},       {EBADF, kInvalidHandle},
@@ -114,20 +116,44 @@ TEST(DosErrors, OneCodeForEachHostError) {
       {EDQUOT, kDiskFull},          {EFBIG, kAccessDenied},
   };
   for (auto [err, code] : cases) EXPECT_EQ(ErrorFromErrno(err), code) << "errno " << err;
+  // Where the call decides: a missing name while creating is a missing
+  // directory; on a read an I/O error, or one the table does not know, is a
+  // read fault, and the rest reads as everywhere.
+  const std::tuple<int, During, Error> during[] = {
+      {ENOENT, During::kCreate, kPathNotFound}, {EACCES, During::kCreate, kAccessDenied},
+      {EIO, During::kRead, kReadFault},         {EFBIG, During::kRead, kReadFault},
+      {EISDIR, During::kRead, kAccessDenied},   {ENOENT, During::kRead, kFileNotFound},
+  };
+  for (auto [err, when, code] : during)
+    EXPECT_EQ(ErrorFromErrno(err, when), code) << "errno " << err << " during " << int(when);
+}
+
+// A read the host refuses answers the table's code, not a read fault for
+// everything: a handle opened for writing only is refused as a bad handle.
+TEST_F(DosFiles, AFailedReadAnswersTheTablesCode) {
+  Put("plain", "abc");
+  File f;
+  ASSERT_EQ(f.Open(Path("plain"), kWrite), kOk);
+  char buf[4];
+  size_t got = 1;
+  EXPECT_EQ(f.Read(buf, sizeof buf, &got), kInvalidHandle);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(f.Close(), kOk);
+  EXPECT_EQ(f.Read(buf, sizeof buf, &got), kInvalidHandle);
 }
 
 TEST_F(DosFiles, StagedFileReplacesOnlyAtCommit) {
   Put("REC", "old");
   StagedFile s;
-  ASSERT_EQ(s.Open(Path("REC")), kOk);
+  ASSERT_EQ(s.Open(Path("REC")).error, kOk);
   s.Write("new ");
   s.Write("bytes");
   EXPECT_EQ(Slurp("REC"), "old");
-  EXPECT_EQ(s.Commit(), kOk);
+  EXPECT_EQ(s.Commit().error, kOk);
   EXPECT_FALSE(s.is_open());
   EXPECT_EQ(Slurp("REC"), "new bytes");
 
-  ASSERT_EQ(s.Open(Path("REC")), kOk);
+  ASSERT_EQ(s.Open(Path("REC")).error, kOk);
   s.Write("never");
   s.Abandon();
   EXPECT_EQ(Slurp("REC"), "new bytes");
@@ -142,7 +168,7 @@ TEST_F(DosFiles, StagedFileOpenFailuresNameTheirStep) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
   struct Case {
     std::string name;
-    int code;
+    Error code;
     StagedFile::Step step;
   } cases[] = {
       {Path("ro"), kAccessDenied, StagedFile::Step::kOpen},
@@ -151,8 +177,9 @@ TEST_F(DosFiles, StagedFileOpenFailuresNameTheirStep) {
   };
   for (const Case& c : cases) {
     StagedFile s;
-    EXPECT_EQ(s.Open(c.name), c.code) << c.name;
-    EXPECT_EQ(s.failed_step(), c.step) << c.name;
+    StagedFile::Result r = s.Open(c.name);
+    EXPECT_EQ(r.error, c.code) << c.name;
+    EXPECT_EQ(r.step, c.step) << c.name;
     EXPECT_FALSE(s.is_open()) << c.name;
   }
 }
@@ -160,11 +187,12 @@ TEST_F(DosFiles, StagedFileOpenFailuresNameTheirStep) {
 // A second writer of the same file is refused while the first holds it.
 TEST_F(DosFiles, StagedFileIsHeldAgainstASecondWriter) {
   StagedFile first, second;
-  ASSERT_EQ(first.Open(Path("REC")), kOk);
-  EXPECT_EQ(second.Open(Path("REC")), kLockViolation);
-  EXPECT_EQ(second.failed_step(), StagedFile::Step::kOpen);
+  ASSERT_EQ(first.Open(Path("REC")).error, kOk);
+  StagedFile::Result refused = second.Open(Path("REC"));
+  EXPECT_EQ(refused.error, kLockViolation);
+  EXPECT_EQ(refused.step, StagedFile::Step::kOpen);
   first.Abandon();
-  EXPECT_EQ(second.Open(Path("REC")), kOk);
+  EXPECT_EQ(second.Open(Path("REC")).error, kOk);
 }
 
 }  // namespace

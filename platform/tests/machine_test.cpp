@@ -131,7 +131,7 @@ TEST(DosFile, OpenErrorsAsDosHasThem) {
   mkdir((d + "/sub").c_str(), 0755);
   struct Case {
     std::string name;
-    int code;
+    dos::Error code;
   } cases[] = {{d + "/none", dos::kFileNotFound},
                {d + "/nodir/x", dos::kPathNotFound},
                {d + "/ro", dos::kAccessDenied},
