@@ -102,7 +102,7 @@ class PtyFrontend {
     openpty(&master_, &slave_, nullptr, nullptr, &ws);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     pc::ResetMachine();
-    frontend_ = pc::MakeTerminalFrontend({slave_, slave_, "xterm-256color"});
+    frontend_ = pc::MakeTerminalFrontend({slave_, slave_, "xterm-256color"}).value();
     pc::M().frontend = frontend_.get();
   }
   ~PtyFrontend() {
@@ -247,7 +247,7 @@ void BM_IdleCpuWaitKey(benchmark::State& state) {
     if (pid == 0) {
       pc::ResetMachine();
       pc::M().on_quit = [](int) { pc::Halt(0); };
-      int code = pc::RunProgram(pc::MakeTerminalFrontend(), [] {
+      int code = pc::RunProgram(pc::MakeTerminalFrontend().value(), [] {
         pc::M().ansi.Write("\x1b[2Jwaiting for a key");
         for (;;) pc::WaitKey();
       });

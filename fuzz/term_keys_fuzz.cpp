@@ -70,7 +70,8 @@ Terminal& TerminalOfType(size_t type) {
                          SIGBUS,  SIGFPE, SIGILL, SIGABRT};
   struct sigaction saved[std::size(signals)];
   for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &saved[i]);
-  t.frontend = pc::MakeTerminalFrontend(pc::TerminalEndpoints{t.read_fd, t.out_fd, kTypes[type]});
+  t.frontend =
+      pc::MakeTerminalFrontend(pc::TerminalEndpoints{t.read_fd, t.out_fd, kTypes[type]}).value();
   for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], &saved[i], nullptr);
   t.type = type;
   for (int b = 0; b < 128; ++b) {

@@ -1,4 +1,6 @@
 // logoview: the group's logo in a window; its colours flow after a key.
+#include <cstdio>
+
 #include "logoview/logo_viewer.h"
 #include "platform/exit_chain.h"
 #ifdef __EMSCRIPTEN__
@@ -9,10 +11,13 @@
 
 int main() {
 #ifdef __EMSCRIPTEN__
-  auto frontend = pc::MakeWebFrontend("logoview");
+  pc::FrontendResult frontend = pc::MakeWebFrontend("logoview");
 #else
-  auto frontend = pc::MakeWindowFrontend("logoview");
+  pc::FrontendResult frontend = pc::MakeWindowFrontend("logoview");
 #endif
-  if (!frontend) return 1;  // the reason is on standard error already
-  return pc::RunProgram(std::move(frontend), [] { logo::RunLogoViewer(); });
+  if (!frontend) {
+    std::fprintf(stderr, "logoview: no window can be opened here: %s\n", frontend.why().c_str());
+    return 1;
+  }
+  return pc::RunProgram(std::move(frontend).value(), [] { logo::RunLogoViewer(); });
 }

@@ -1,4 +1,6 @@
 // wavedemo: the bending picture demo in a window.
+#include <cstdio>
+
 #include "platform/exit_chain.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/frontends/web/web_frontend.h"
@@ -10,15 +12,18 @@
 
 int main() {
 #ifdef __EMSCRIPTEN__
-  auto frontend = pc::MakeWebFrontend("wavedemo");
+  pc::FrontendResult frontend = pc::MakeWebFrontend("wavedemo");
 #else
-  auto frontend = pc::MakeWindowFrontend("wavedemo");
+  pc::FrontendResult frontend = pc::MakeWindowFrontend("wavedemo");
 #endif
   // Without a window no key could ever come: the keys screen would wait
-  // for SPACE for ever. The reason is on standard error already.
-  if (!frontend) return 1;
+  // for SPACE for ever.
+  if (!frontend) {
+    std::fprintf(stderr, "wavedemo: no window can be opened here: %s\n", frontend.why().c_str());
+    return 1;
+  }
   pc::M().on_quit = [](int) { pc::Halt(0); };
-  return pc::RunProgram(std::move(frontend), [] {
+  return pc::RunProgram(std::move(frontend).value(), [] {
     wave::StartUnits();
     wave::DemoMain();
   });

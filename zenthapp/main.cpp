@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
 #include "platform/exit_chain.h"
+#include "platform/host_result.h"
 #include "platform/machine.h"
 #include "zenthapp/console.h"
 #include "zenthapp/flow.h"
@@ -16,31 +16,31 @@
 #else
 #include "platform/frontends/terminal/terminal_frontend.h"
 #include "platform/frontends/window/window_frontend.h"
+
+namespace {
+
+// The terminal the program was started from. Without one on both standard
+// input and output a window is the better choice than /dev/tty.
+pc::FrontendResult StartingTerminal() {
+  if (!isatty(STDIN_FILENO)) return pc::Refusal{"standard input is not a terminal"};
+  if (!isatty(STDOUT_FILENO)) return pc::Refusal{"standard output is not a terminal"};
+  return pc::MakeTerminalFrontend();
+}
+
+}  // namespace
 #endif
 
 int main() {
-  std::unique_ptr<pc::Frontend> frontend;
 #ifdef __EMSCRIPTEN__
-  frontend = pc::MakeWebFrontend("ZENTHAPP");
+  pc::FrontendResult frontend = pc::MakeWebFrontend("ZENTHAPP");
 #else
-  // Why the terminal was not used; empty when it is.
-  std::string no_terminal;
-  if (!isatty(STDIN_FILENO)) {
-    no_terminal = "standard input is not a terminal";
-  } else if (!isatty(STDOUT_FILENO)) {
-    no_terminal = "standard output is not a terminal";
-  } else {
-    try {
-      frontend = pc::MakeTerminalFrontend();
-    } catch (const std::runtime_error& e) {
-      no_terminal = e.what();
-    }
-  }
+  pc::FrontendResult frontend = StartingTerminal();
   if (!frontend) {
-    std::string no_window;
-    frontend = pc::MakeWindowFrontend("ZENTHAPP", &no_window);
+    const std::string no_terminal = frontend.why();
+    frontend = pc::MakeWindowFrontend("ZENTHAPP");
     if (!frontend) {
       // One line that says what was tried and why neither worked.
+      const std::string& no_window = frontend.why();
       std::fprintf(stderr,
                    "ZENTHAPP: needs a terminal or a display; tried the terminal (%s) and a "
                    "window (%s)\n",
@@ -53,5 +53,5 @@ int main() {
 #endif
   // SIGTERM, SIGHUP and a closed window end the program as Ctrl+Break does.
   pc::M().on_quit = [](int) { zenth::BreakProgram(); };
-  return pc::RunProgram(std::move(frontend), [] { zenth::RunFlow(); });
+  return pc::RunProgram(std::move(frontend).value(), [] { zenth::RunFlow(); });
 }

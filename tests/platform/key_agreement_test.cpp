@@ -100,7 +100,7 @@ class PipeTerminal {
     // Not a terminal, so curses takes the size from here.
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
-    frontend_ = MakeTerminalFrontend(TerminalEndpoints{read_fd_, out_fd_, type});
+    frontend_ = MakeTerminalFrontend(TerminalEndpoints{read_fd_, out_fd_, type}).value();
   }
   ~PipeTerminal() {
     frontend_->Shutdown();

@@ -73,12 +73,10 @@ int main() {
     PutText(4, 1, "signal " + std::to_string(sig), pc::kNormalAttr);
     pc::Halt(40 + sig);
   };
-  std::unique_ptr<pc::Frontend> frontend;
-  try {
-    frontend = pc::MakeTerminalFrontend();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "term_probe: %s\n", e.what());
+  pc::FrontendResult frontend = pc::MakeTerminalFrontend();
+  if (!frontend) {
+    std::fprintf(stderr, "term_probe: %s\n", frontend.why().c_str());
     return 2;
   }
-  return pc::RunProgram(std::move(frontend), Body);
+  return pc::RunProgram(std::move(frontend).value(), Body);
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/dos_file.h"
 #include "platform/exit_chain.h"
 #include "platform/frontends/window/window_frontend.h"
 #include "platform/machine.h"
@@ -67,7 +68,7 @@ void Body() {
     pc::TtyWrite("\r", pc::kNormalAttr);
     pc::TtyWrite(line, pc::MakeAttr(15, 1));
     if (k.ch == 'g') Graphics();
-    if (k.ch == 'e') pc::RunError(2, 0x1234, 0x0042);
+    if (k.ch == 'e') pc::dos::CheckStep(pc::dos::kFileNotFound, 0x1234, 0x0042);
     if (k.ch == 27) {
       pc::TtyWrite("\r\nprobe done\r\n", pc::kNormalAttr);
       pc::Halt(0);
@@ -78,7 +79,10 @@ void Body() {
 }  // namespace
 
 int main() {
-  auto fe = pc::MakeWindowFrontend("window_probe");
-  if (!fe) return 1;
-  return pc::RunProgram(std::move(fe), Body);
+  pc::FrontendResult fe = pc::MakeWindowFrontend("window_probe");
+  if (!fe) {
+    std::fprintf(stderr, "window_probe: no window can be opened here: %s\n", fe.why().c_str());
+    return 1;
+  }
+  return pc::RunProgram(std::move(fe).value(), Body);
 }

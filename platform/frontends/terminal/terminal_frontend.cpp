@@ -233,19 +233,27 @@ void TerminalFrontend::Shutdown() {
   signals_.reset();
 }
 
-}  // namespace
-
-std::unique_ptr<Frontend> MakeTerminalFrontend(const TerminalEndpoints& endpoints) {
-  return std::make_unique<TerminalFrontend>(endpoints, UniqueFd());
+// The front end on the endpoints; what keeps it from starting is the refusal.
+FrontendResult Start(const TerminalEndpoints& endpoints, UniqueFd owned) {
+  try {
+    return std::make_unique<TerminalFrontend>(endpoints, std::move(owned));
+  } catch (const std::runtime_error& e) {
+    return Refusal{e.what()};
+  }
 }
 
-std::unique_ptr<Frontend> MakeTerminalFrontend() {
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-    return std::make_unique<TerminalFrontend>(TerminalEndpoints{}, UniqueFd());
+}  // namespace
+
+FrontendResult MakeTerminalFrontend(const TerminalEndpoints& endpoints) {
+  return Start(endpoints, UniqueFd());
+}
+
+FrontendResult MakeTerminalFrontend() {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return Start(TerminalEndpoints{}, UniqueFd());
   UniqueFd fd(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-  if (!fd) throw std::runtime_error("no terminal to run in");
+  if (!fd) return Refusal{"no terminal to run in"};
   int raw_fd = fd.get();
-  return std::make_unique<TerminalFrontend>(TerminalEndpoints{raw_fd, raw_fd, ""}, std::move(fd));
+  return Start(TerminalEndpoints{raw_fd, raw_fd, ""}, std::move(fd));
 }
 
 }  // namespace pc

@@ -4,14 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/host_result.h"
 #include "platform/machine.h"
 
 namespace pc {
 
 // On the program's terminal: standard input and output when both are
-// terminals, /dev/tty otherwise. Throws std::runtime_error when there is no
-// usable terminal.
-std::unique_ptr<Frontend> MakeTerminalFrontend();
+// terminals, /dev/tty otherwise. Refused (host_result.h) when there is no
+// terminal or it cannot show the screen, e.g. "no terminal to run in".
+FrontendResult MakeTerminalFrontend();
 
 // On given descriptors and terminal type (empty: $TERM), for tests and
 // measurements that run the front end on a pseudo-terminal of their own.
@@ -20,6 +21,6 @@ struct TerminalEndpoints {
   int out_fd = 1;
   std::string term;
 };
-std::unique_ptr<Frontend> MakeTerminalFrontend(const TerminalEndpoints& endpoints);
+FrontendResult MakeTerminalFrontend(const TerminalEndpoints& endpoints);
 
 }  // namespace pc

@@ -192,9 +192,7 @@ void WebFrontend::Shutdown() {
 
 }  // namespace
 
-std::unique_ptr<Frontend> MakeWebFrontend(const std::string&) {
-  return std::make_unique<WebFrontend>();
-}
+FrontendResult MakeWebFrontend(const std::string&) { return std::make_unique<WebFrontend>(); }
 
 }  // namespace pc
 

@@ -17,10 +17,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/host_result.h"
 #include "platform/machine.h"
 
 namespace pc {
 
-std::unique_ptr<Frontend> MakeWebFrontend(const std::string& title);
+// The page is always there: never refused (host_result.h).
+FrontendResult MakeWebFrontend(const std::string& title);
 
 }  // namespace pc

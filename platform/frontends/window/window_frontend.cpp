@@ -533,16 +533,11 @@ std::string WindowFrontend::Screenshot() {
   return {};
 }
 
-std::unique_ptr<Frontend> MakeWindowFrontend(const std::string& title, std::string* why) {
+FrontendResult MakeWindowFrontend(const std::string& title) {
   try {
     return std::make_unique<WindowFrontend>(title);
   } catch (const std::exception& e) {
-    if (why) {
-      *why = e.what();
-    } else {
-      std::fprintf(stderr, "%s: no window can be opened here: %s\n", title.c_str(), e.what());
-    }
-    return nullptr;
+    return Refusal{e.what()};
   }
 }
 

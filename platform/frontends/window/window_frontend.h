@@ -19,13 +19,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/host_result.h"
 #include "platform/machine.h"
 
 namespace pc {
 
-// Opens the window. Returns nullptr when no window can be opened (no
-// display): the reason goes to *why when given, else to standard error in
-// one line ("TITLE: no window can be opened here: REASON").
-std::unique_ptr<Frontend> MakeWindowFrontend(const std::string& title, std::string* why = nullptr);
+// Opens the window. Refused (host_result.h) when no window can be opened
+// here, e.g. "no display (DISPLAY is not set)".
+FrontendResult MakeWindowFrontend(const std::string& title);
 
 }  // namespace pc

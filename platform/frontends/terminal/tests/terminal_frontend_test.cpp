@@ -91,7 +91,7 @@ class TerminalFrontendTest : public ::testing::Test {
   void SetUp() override {
     ResetMachine();
     tcgetattr(pty.slave, &initial_termios);
-    frontend = MakeTerminalFrontend({pty.slave, pty.slave, "xterm-256color"});
+    frontend = MakeTerminalFrontend({pty.slave, pty.slave, "xterm-256color"}).value();
     M().frontend = frontend.get();
     frontend->Present();
     start_output = pty.Output();
@@ -385,6 +385,21 @@ TEST_F(TerminalFrontendTest, PumpWaitsNoLongerThanItsTimeout) {
   auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(took, std::chrono::milliseconds(45));
   EXPECT_LT(took, std::chrono::milliseconds(1000));
+}
+
+// The factory answers what keeps a front end from starting with the reason
+// (a second one while one runs, a terminal that cannot place its cursor),
+// never with an exception, and leaves the running one as it was.
+TEST_F(TerminalFrontendTest, FactoryRefusesWithTheReason) {
+  FrontendResult second = MakeTerminalFrontend({pty.slave, pty.slave, "xterm-256color"});
+  EXPECT_FALSE(second);
+  EXPECT_EQ(second.why(), "a terminal front end is already running");
+  EXPECT_EQ(KeysAfter("\r", 1), (std::vector<BiosKey>{{13, 0x1C}}));
+  frontend->Shutdown();
+  FrontendResult dumb = MakeTerminalFrontend({pty.slave, pty.slave, "dumb"});
+  EXPECT_FALSE(dumb);
+  EXPECT_EQ(dumb.why(), "cannot show a screen on this terminal (type \"dumb\")");
+  EXPECT_THROW(std::move(dumb).value(), std::runtime_error);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/exit_chain.h"
+#include "platform/frontends/window/window_frontend.h"
 #include "platform/render.h"
 #include "platform/tty.h"
 #include "platform/vga.h"
@@ -582,6 +583,21 @@ TEST_F(Window, EmptyScreenLeavesNothing) {
   testing::internal::CaptureStdout();
   fe->Shutdown();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Where no window can be opened the factory answers why, and neither throws
+// nor prints: what to say is the program's.
+TEST(WindowFactory, RefusesWithTheReasonAndSaysNothing) {
+  ASSERT_TRUE(kDummyDriver);
+  const std::string driver = std::getenv("SDL_VIDEODRIVER");
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  testing::internal::CaptureStderr();
+  FrontendResult made = MakeWindowFrontend("refused");
+  const std::string said = testing::internal::GetCapturedStderr();
+  setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+  EXPECT_FALSE(made);
+  EXPECT_NE(made.why().find("no-such-driver"), std::string::npos) << made.why();
+  EXPECT_EQ(said, "");
 }
 
 }  // namespace
