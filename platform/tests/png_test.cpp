@@ -29,13 +29,51 @@ TEST(WritePng, RoundTripsThroughLibpng) {
   fs::remove(path);
 }
 
+// Refused with why: the place, or the picture that does not match its size.
+// Nothing is left behind.
 TEST(WritePng, RefusesBadInputAndUnwritablePlaces) {
   std::vector<uint8_t> rgb(12);
-  EXPECT_FALSE(WritePng("/nonexistent-dir/x.png", 2, 2, rgb));
-  EXPECT_FALSE(
-      WritePng((fs::temp_directory_path() / "zpng_bad.png").string(), 3, 2, rgb));  // size mismatch
-  EXPECT_FALSE(WritePng((fs::temp_directory_path() / "zpng_bad.png").string(), 0, 0, {}));
-  EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "zpng_bad.png"));
+  const std::string bad = (fs::temp_directory_path() / "zpng_bad.png").string();
+  const struct {
+    std::string path;
+    int width, height;
+    std::vector<uint8_t> rgb;
+    const char* why;
+  } cases[] = {
+      {"/nonexistent-dir/x.png", 2, 2, rgb,
+       "cannot create /nonexistent-dir/x.png.part: No such file or directory"},
+      {bad, 3, 2, rgb, "the picture is not 3 x 2 RGB pixels"},
+      {bad, 0, 0, {}, "the picture is not 0 x 0 RGB pixels"},
+  };
+  for (const auto& c : cases) {
+    HostResult<void> written = WritePng(c.path, c.width, c.height, c.rgb);
+    EXPECT_FALSE(written) << c.why;
+    EXPECT_EQ(written.why(), c.why);
+  }
+  EXPECT_FALSE(fs::exists(bad));
+}
+
+// A picture too big for the stream's buffer, written to a full device,
+// fails inside libpng: refused with libpng's reason, which nothing prints,
+// and the part file goes.
+TEST(WritePng, AFailedWriteIsRefusedAndLeavesNothing) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path dir = fs::temp_directory_path() / "zpng_full";
+  fs::create_directories(dir);
+  const fs::path part = dir / "x.png.part";
+  fs::remove(part);
+  fs::create_symlink("/dev/full", part);
+  std::vector<uint8_t> rgb(64 * 64 * 3);
+  uint32_t noise = 1;  // does not compress below the buffer's size
+  for (uint8_t& byte : rgb) byte = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+  testing::internal::CaptureStderr();
+  HostResult<void> written = WritePng((dir / "x.png").string(), 64, 64, rgb);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.why(), "Write Error");
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+  EXPECT_FALSE(fs::is_symlink(part));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ bool LogoShot() {
   std::vector<uint8_t> rgb;
   int w = 0, h = 0;
   pc::RenderGfxScreen(bytes.data() + pc::kPaletteBytes, dac, rgb, w, h);
-  return pc::WritePng(g_out + "/logoview.png", w, h, rgb);
+  return static_cast<bool>(pc::WritePng(g_out + "/logoview.png", w, h, rgb));
 }
 
 }  // namespace
