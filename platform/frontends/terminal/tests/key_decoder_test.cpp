@@ -99,6 +99,48 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ESC before a KEY_ code is Alt", {"\x1b", KEY_RIGHT}, {{0, 0x9D}}}),
     CaseName);
 
+// Every key of the front end's pseudo-terminal test (terminal_frontend_test.cpp
+// keeps a few of them for the way through curses), as an xterm sends it.
+INSTANTIATE_TEST_SUITE_P(
+    XtermKeys, KeyStreamCases,
+    testing::Values(
+        // Control characters, printable ones on their US layout key.
+        Case{"Enter", {"\r"}, {{13, 0x1C}}}, Case{"Backspace", {"\x7f"}, {{8, 0x0E}}},
+        Case{"Tab", {"\t"}, {{9, 0x0F}}}, Case{"Ctrl+A", {"\x01"}, {{1, 0x1E}}},
+        Case{"Ctrl+Z", {"\x1a"}, {{26, 0x2C}}}, Case{"Ctrl+C", {"\x03"}, {kCtrlC}},
+        Case{"letter", {"a"}, {{'a', 0x1E}}}, Case{"capital", {"Q"}, {{'Q', 0x10}}},
+        Case{"space", {" "}, {{' ', 0x39}}}, Case{"semicolon", {";"}, {{';', 0x27}}},
+        Case{"question mark", {"?"}, {{'?', 0x35}}}, Case{"backslash", {"\\"}, {{'\\', 0x2B}}},
+        Case{"shifted 8", {"*"}, {{'*', 0x09}}},
+        // The cursor keys in both modes, the editing keys with Ctrl.
+        Case{"SS3 Down", {"\x1bOB"}, {kDown}}, Case{"SS3 Right", {"\x1bOC"}, {kRight}},
+        Case{"SS3 Home", {"\x1bOH"}, {{0, 71}}}, Case{"CSI Left", {"\x1b[D"}, {kLeft}},
+        Case{"CSI End", {"\x1b[F"}, {{0, 79}}}, Case{"Ctrl+Left", {"\x1b[1;5D"}, {{0, 115}}},
+        Case{"Ctrl+End", {"\x1b[1;5F"}, {{0, 117}}}, Case{"Ctrl+PgDn", {"\x1b[6;5~"}, {{0, 118}}},
+        Case{"Ctrl+Home", {"\x1b[1;5H"}, {{0, 119}}}, Case{"Ctrl+PgUp", {"\x1b[5;5~"}, {{0, 132}}},
+        // Function keys, alone and with Shift, Ctrl or Alt.
+        Case{"F10", {"\x1b[21~"}, {{0, 68}}}, Case{"F11", {"\x1b[23~"}, {{0, 133}}},
+        Case{"F12", {"\x1b[24~"}, {{0, 134}}}, Case{"Shift+F1", {"\x1b[1;2P"}, {{0, 84}}},
+        Case{"Shift+F10", {"\x1b[21;2~"}, {{0, 93}}}, Case{"Shift+F12", {"\x1b[24;2~"}, {{0, 136}}},
+        Case{"Ctrl+F1", {"\x1b[1;5P"}, {{0, 94}}}, Case{"Ctrl+F11", {"\x1b[23;5~"}, {{0, 137}}},
+        Case{"Alt+F1", {"\x1b[1;3P"}, {{0, 104}}}, Case{"Alt+F10", {"\x1b[21;3~"}, {{0, 113}}},
+        Case{"Alt+F12", {"\x1b[24;3~"}, {{0, 140}}},
+        // Alt as ESC before the key.
+        Case{"Alt+N", {"\x1bn"}, {{0, 49}}}, Case{"Alt+Q", {"\x1bq"}, {{0, 16}}},
+        Case{"Alt+Shift+Q", {"\x1bQ"}, {{0, 16}}}, Case{"Alt+O", {"\x1bo"}, {{0, 0x18}}},
+        Case{"Alt+1", {std::string{'\x1b', '1'}}, {{0, 120}}},
+        Case{"Alt+0", {std::string{'\x1b', '0'}}, {{0, 129}}}, Case{"Alt+=", {"\x1b="}, {{0, 131}}},
+        Case{"Alt+semicolon", {"\x1b;"}, {{0, 0x27}}},
+        Case{"Alt+Backspace as ESC DEL", {"\x1b\x7f"}, {{0, 0x0E}}},
+        Case{"Alt+Backspace as ESC BS", {"\x1b\b"}, {{0, 0x0E}}},
+        Case{"Alt+Up", {"\x1b[1;3A"}, {{0, 0x98}}},
+        // No key, and what follows is kept; a sequence cut short by another key.
+        Case{"unknown sequence", {"\x1b[99;7~"}, {}},
+        Case{"unknown sequence, then a key", {"\x1b[99;7~z"}, {{'z', 0x2C}}},
+        Case{"Alt+[, then SS3 Up", {"\x1b[\x1bOA"}, {{0, 0x1A}, kUp}},
+        Case{"a sequence cut by SS3 Down", {"\x1b[1;\x1bOB"}, {kDown}}),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     Utf8, KeyStreamCases,
     testing::Values(
@@ -114,6 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"past U+10FFFF", {"\xf4\x90\x80\x80"}, {kBell, kBell, kBell, kBell}},
         Case{"a character the code page lacks", {"\xe2\x82\xac"}, {kBell}},
         Case{"e acute in UTF-8", {"\xc3\xa9"}, {{0x82, 0}}},
+        Case{"pound", {"\xc2\xa3"}, {{0x9C, 0}}}, Case{"n tilde", {"\xc3\xb1"}, {{0xA4, 0}}},
+        Case{"house, the code page's 127", {"\xe2\x8c\x82"}, {{0x7F, 0}}},
+        // The code page shows control code 1 as a smiley: no key types it.
+        Case{"smiley", {"\xe2\x98\xba"}, {kBell}},
+        Case{"paste",
+             {"h\xc3\xa9llo"},
+             {{'h', 0x23}, {0x82, 0}, {'l', 0x26}, {'l', 0x26}, {'o', 0x18}}},
         Case{"split across reads", {"\xc3", "\xa9"}, {{0x82, 0}}},
         Case{"cut short by a KEY_ code", {"\xc3", KEY_UP}, {kBell, kUp}},
         Case{"after ESC the bell uses up Alt", {"\x1b\377a"}, {kBell, {'a', 0x1E}}}),

@@ -129,82 +129,23 @@ struct KeyCase {
   std::vector<BiosKey> keys;
 };
 
+// A few keys for each way they take through the terminal line and curses:
+// bytes the line passes raw (CR, ^C), sequences the description lists (a
+// KEY_ code, one of its own key names, a function key group), one it does
+// not, ESC as Alt, UTF-8, and a sequence left unfinished. Every case gives
+// a key, so that the wait ends as soon as its keys have come. The decoder's
+// table (key_decoder_test.cpp) holds the bytes of every key.
 TEST_F(TerminalFrontendTest, KeysArriveAsTheBiosGivesThem) {
   const KeyCase cases[] = {
       {"Enter", "\r", {{13, 0x1C}}},
-      {"Backspace", "\x7f", {{8, 0x0E}}},
-      {"Tab", "\t", {{9, 0x0F}}},
-      {"Shift+Tab", "\x1b[Z", {{0, 15}}},
-      {"Up", "\x1bOA", {{0, 72}}},
-      {"Down", "\x1bOB", {{0, 80}}},
-      {"Left", "\x1bOD", {{0, 75}}},
-      {"Right", "\x1bOC", {{0, 77}}},
-      {"Home", "\x1bOH", {{0, 71}}},
-      {"End", "\x1bOF", {{0, 79}}},
-      {"PgUp", "\x1b[5~", {{0, 73}}},
-      {"PgDn", "\x1b[6~", {{0, 81}}},
-      {"Ins", "\x1b[2~", {{0, 82}}},
-      {"Del", "\x1b[3~", {{0, 83}}},
-      {"Up, CSI form", "\x1b[A", {{0, 72}}},
-      {"Down, CSI form", "\x1b[B", {{0, 80}}},
-      {"Left, CSI form", "\x1b[D", {{0, 75}}},
-      {"Right, CSI form", "\x1b[C", {{0, 77}}},
-      {"Home, CSI form", "\x1b[H", {{0, 71}}},
-      {"End, CSI form", "\x1b[F", {{0, 79}}},
-      {"Ctrl+Left", "\x1b[1;5D", {{0, 115}}},
-      {"Ctrl+Right", "\x1b[1;5C", {{0, 116}}},
-      {"Ctrl+End", "\x1b[1;5F", {{0, 117}}},
-      {"Ctrl+PgDn", "\x1b[6;5~", {{0, 118}}},
-      {"Ctrl+Home", "\x1b[1;5H", {{0, 119}}},
-      {"Ctrl+PgUp", "\x1b[5;5~", {{0, 132}}},
-      {"F1", "\x1bOP", {{0, 59}}},
-      {"F10", "\x1b[21~", {{0, 68}}},
-      {"F11", "\x1b[23~", {{0, 133}}},
-      {"F12", "\x1b[24~", {{0, 134}}},
-      {"Shift+F1", "\x1b[1;2P", {{0, 84}}},
-      {"Shift+F10", "\x1b[21;2~", {{0, 93}}},
-      {"Shift+F12", "\x1b[24;2~", {{0, 136}}},
-      {"Ctrl+F1", "\x1b[1;5P", {{0, 94}}},
-      {"Ctrl+F11", "\x1b[23;5~", {{0, 137}}},
-      {"Alt+F1", "\x1b[1;3P", {{0, 104}}},
-      {"Alt+F10", "\x1b[21;3~", {{0, 113}}},
-      {"Alt+F12", "\x1b[24;3~", {{0, 140}}},
-      {"Alt+N", "\x1bn", {{0, 49}}},
-      {"Alt+Q", "\x1bq", {{0, 16}}},
-      {"Alt+Shift+Q", "\x1bQ", {{0, 16}}},
-      {"Alt+1",
-       "\x1b"
-       "1",
-       {{0, 120}}},
-      {"Alt+0",
-       "\x1b"
-       "0",
-       {{0, 129}}},
-      {"Alt+=", "\x1b=", {{0, 131}}},
-      {"Ctrl+A", "\x01", {{1, 0x1E}}},
-      {"Ctrl+Z", "\x1a", {{26, 0x2C}}},
       {"Ctrl+C", "\x03", {kCtrlC}},
-      {"letter", "a", {{'a', 0x1E}}},
-      {"capital", "Q", {{'Q', 0x10}}},
-      {"space", " ", {{' ', 0x39}}},
-      {"semicolon", ";", {{';', 0x27}}},
-      {"question mark", "?", {{'?', 0x35}}},
-      {"backslash", "\\", {{'\\', 0x2B}}},
-      {"shifted 8", "*", {{'*', 0x09}}},
-      {"e acute", "\xc3\xa9", {{0x82, 0}}},
-      {"pound", "\xc2\xa3", {{0x9C, 0}}},
-      {"n tilde", "\xc3\xb1", {{0xA4, 0}}},
-      {"house, the code page's 127", "\xe2\x8c\x82", {{0x7F, 0}}},
-      {"smiley stands for control code 1: not typed", "\xe2\x98\xba", {}},
+      {"Up", "\x1bOA", {{0, 72}}},
+      {"Up, CSI form", "\x1b[A", {{0, 72}}},
+      {"Ctrl+Left", "\x1b[1;5D", {{0, 115}}},
+      {"Shift+F10", "\x1b[21;2~", {{0, 93}}},
+      {"Alt+N", "\x1bn", {{0, 49}}},
       {"paste", "h\xc3\xa9llo", {{'h', 0x23}, {0x82, 0}, {'l', 0x26}, {'l', 0x26}, {'o', 0x18}}},
-      {"euro sign: not in the code page", "\xe2\x82\xac", {}},
-      {"Alt+semicolon (enhanced)", "\x1b;", {{0, 0x27}}},
-      {"Alt+Backspace as ESC DEL", "\x1b\x7f", {{0, 0x0E}}},
-      {"Alt+Backspace as ESC BS", "\x1b\b", {{0, 0x0E}}},
-      {"Alt+Up (enhanced)", "\x1b[1;3A", {{0, 0x98}}},
-      {"an unknown control sequence", "\x1b[99;7~", {}},
       {"an unknown sequence, then a key", "\x1b[99;7~z", {{'z', 0x2C}}},
-      {"Alt+O", "\x1bo", {{0, 0x18}}},
       {"Alt+[ (enhanced)", "\x1b[", {{0, 0x1A}}},
       {"Alt+[, then Up: the key after an unfinished sequence is kept",
        "\x1b[\x1bOA",
@@ -213,7 +154,7 @@ TEST_F(TerminalFrontendTest, KeysArriveAsTheBiosGivesThem) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<BiosKey> got = KeysAfter(c.bytes, c.keys.empty() ? 1 : c.keys.size());
+    std::vector<BiosKey> got = KeysAfter(c.bytes, c.keys.size());
     ASSERT_EQ(got.size(), c.keys.size());
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].ch, c.keys[i].ch) << i;
