@@ -1,6 +1,11 @@
 #include "platform/machine.h"
 
+#include <unistd.h>
+
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace pc {
@@ -17,6 +22,32 @@ using Clock = std::chrono::steady_clock;
 // about two seconds.
 constexpr auto kDelayUnit = std::chrono::microseconds(1250);
 constexpr auto kRetrace = std::chrono::nanoseconds(1'000'000'000 / 70);
+
+// The length of a DelayUnit: kDelayUnit, or a shorter one that the test
+// harness asks for the one process it starts, so that its end-to-end runs
+// need not sit through every pause prompt. ZENTH_TEST_DELAY_UNIT holds
+// "<pid>:<microseconds>"; a value naming another process (as whatever that
+// process starts would inherit it), a longer unit or anything else leaves
+// the real length.
+Clock::duration DelayUnitLength() {
+  static const Clock::duration length = []() -> Clock::duration {
+    const char* knob = std::getenv("ZENTH_TEST_DELAY_UNIT");
+    if (!knob) return kDelayUnit;
+    const auto number = [](std::string_view text, long& out) {
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+      return ec == std::errc() && end == text.data() + text.size();
+    };
+    const std::string_view value = knob;
+    const size_t colon = value.find(':');
+    long pid = 0, us = 0;
+    if (colon == std::string_view::npos || !number(value.substr(0, colon), pid) ||
+        !number(value.substr(colon + 1), us) || pid != static_cast<long>(getpid()) || us < 0 ||
+        us > kDelayUnit.count())
+      return kDelayUnit;
+    return std::chrono::microseconds(us);
+  }();
+  return length;
+}
 
 void CheckQuit() {
   Machine& m = M();
@@ -86,8 +117,9 @@ void DelayUnit() {
   // busy, not waiting.
   Frontend* f = M().frontend;
   if (!f || !f->RealTime()) return;
+  const Clock::duration unit = DelayUnitLength();
   if (f->FineTimers()) {
-    SleepUntil(Clock::now() + kDelayUnit);
+    SleepUntil(Clock::now() + unit);
     return;
   }
   // Coarse timers wait several units at once: the units keep one schedule
@@ -96,8 +128,8 @@ void DelayUnit() {
   // between the units) starts anew.
   static Clock::time_point due;
   const auto now = Clock::now();
-  if (due < now - 8 * kDelayUnit) due = now;
-  due += kDelayUnit;
+  if (due < now - 8 * unit) due = now;
+  due += unit;
   if (due > now) SleepUntil(due);
 }
 

@@ -49,6 +49,13 @@ PtySession::PtySession(const RunOptions& o) {
     unsetenv("LINES");
     unsetenv("COLUMNS");
     unsetenv("ESCDELAY");
+    if (o.delay_unit_us) {
+      // The knob names the process it is for: this one, which the program replaces.
+      const std::string knob = std::to_string(getpid()) + ":" + std::to_string(*o.delay_unit_us);
+      setenv("ZENTH_TEST_DELAY_UNIT", knob.c_str(), 1);
+    } else {
+      unsetenv("ZENTH_TEST_DELAY_UNIT");
+    }
     for (const auto& [name, value] : o.env) setenv(name.c_str(), value.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);

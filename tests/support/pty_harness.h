@@ -28,12 +28,21 @@ struct ScreenCell {
   bool bold = false;
 };
 
+// The DelayUnit the tests ask for where they only need to get past the
+// pause prompts: its animation of about 1600 units then plays in a tenth of
+// a second instead of two.
+constexpr int kQuickDelayUnitUs = 60;
+
 struct RunOptions {
   std::string program;
   std::vector<std::string> args;
   std::string cwd;                                       // empty: the current directory
   std::string term = "xterm-256color";                   // empty: TERM unset
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
+  // A shorter DelayUnit for the program (the platform's test knob), so that
+  // its pause prompts play in a moment; unset: the real 1.25 ms. Only the
+  // process started here takes it, not one it starts in turn.
+  std::optional<int> delay_unit_us;
 
   int rows = 25, cols = 80;
 };
