@@ -1,10 +1,12 @@
 // ZENTHAPP as a user runs it, in an 80 x 25 pseudo-terminal: title, pause,
 // menu, the information screen, pause, menu, quit; then the exit screen's
-// rows left on the terminal and the terminal given back.
+// rows left on the terminal and the terminal given back. One route plays
+// the pause prompts at their real pace, the other at the harness's quick one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@ struct Route {
   const char* name;
   std::vector<Press> to_info;  // from the fresh menu to entry 3, before Enter
   std::vector<Press> to_quit;  // from the fresh menu to entry 4, before Enter
+  // The pause prompts at their real pace (else at the harness's quick one).
+  bool real_pace = false;
 };
 
 class ZenthappTest : public ::testing::TestWithParam<Route> {
@@ -46,10 +50,16 @@ class ZenthappTest : public ::testing::TestWithParam<Route> {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  void Start() {
+  void Start(bool real_pace) {
     RunOptions o;
     o.program = ZENTHAPP_PATH;
     o.cwd = dir.string();
+    if (real_pace) {
+      // A knob value meant for another process leaves the real pace.
+      o.env = {{"ZENTH_TEST_DELAY_UNIT", "1:" + std::to_string(kQuickDelayUnitUs)}};
+    } else {
+      o.delay_unit_us = kQuickDelayUnitUs;
+    }
     s = std::make_unique<PtySession>(o);
   }
   void Do(const Press& p) {
@@ -85,7 +95,8 @@ class ZenthappTest : public ::testing::TestWithParam<Route> {
 
 TEST_P(ZenthappTest, TitlePauseInformationAndQuit) {
   const Route& route = GetParam();
-  Start();
+  const auto started = std::chrono::steady_clock::now();
+  Start(route.real_pace);
 
   // Title on the alternate screen, with its title line on row 14.
   ASSERT_TRUE(s->WaitForText(
@@ -98,6 +109,10 @@ TEST_P(ZenthappTest, TitlePauseInformationAndQuit) {
 
   // The first pause prompt on row 17; any key ends it.
   ASSERT_TRUE(s->WaitFor([&] { return PauseDone(17); }, kScreenMs)) << s->RowText(17);
+  if (route.real_pace) {
+    // Its animation takes about two seconds however fast the machine is.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+  }
   EXPECT_EQ(s->RowText(17).find("[PAUSE]"), 36u);
   Do(Digit(U' '));
 
@@ -150,7 +165,10 @@ TEST_P(ZenthappTest, TitlePauseInformationAndQuit) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, ZenthappTest,
                          ::testing::Values(Route{"Digits", {Digit(U'3')}, {Digit(U'4')}},
-                                           Route{"CursorKeys", {kDown, kDown}, {kUp}}),
+                                           Route{.name = "CursorKeys",
+                                                 .to_info = {kDown, kDown},
+                                                 .to_quit = {kUp},
+                                                 .real_pace = true}),
                          [](const ::testing::TestParamInfo<Route>& route) {
                            return std::string(route.param.name);
                          });

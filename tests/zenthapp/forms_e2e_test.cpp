@@ -39,6 +39,7 @@ class FormsE2e : public ::testing::Test {
     e2e::RunOptions o;
     o.program = ZENTHAPP_PATH;
     o.cwd = dir_;
+    o.delay_unit_us = e2e::kQuickDelayUnitUs;
     if (!launcher.empty()) {
       o.program = launcher[0];
       o.args.assign(launcher.begin() + 1, launcher.end());

@@ -61,6 +61,7 @@ Walk WalkThrough(const std::string& term, const std::string& dir, const Walk* re
   o.program = ZENTHAPP_PATH;
   o.cwd = dir;
   o.term = term;
+  o.delay_unit_us = kQuickDelayUnitUs;
   PtySession s(o);
   auto shows = [&](int row, const std::string& text) {
     if (s.WaitForText(row, text, kStepMs)) return true;

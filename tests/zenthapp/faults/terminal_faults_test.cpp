@@ -107,13 +107,19 @@ class ZenthSession {
  public:
   // detached: in a session of its own, so that no SIGHUP reaches it when
   // the terminal closes (a shell that ignores SIGHUP runs it and passes its
-  // exit status on).
-  explicit ZenthSession(const fs::path& dir, int rows = 25, int cols = 80, bool detached = false) {
+  // exit status on). real_pace: the pause prompts play at their own pace,
+  // else at the harness's quick one; detached, always at their own, since
+  // setsid starts the program as a process of its own, which the harness's
+  // knob does not reach.
+  explicit ZenthSession(const fs::path& dir, int rows = 25, int cols = 80, bool detached = false,
+                        bool real_pace = false) {
     e2e::RunOptions o;
     o.program = ZENTHAPP_PATH;
     if (detached) {
       o.program = "/bin/sh";
       o.args = {"-c", std::string("trap '' HUP; exec setsid -w '") + ZENTHAPP_PATH + "'"};
+    } else if (!real_pace) {
+      o.delay_unit_us = e2e::kQuickDelayUnitUs;
     }
     o.cwd = dir.string();
     o.rows = rows;
@@ -186,7 +192,7 @@ class TerminalFaults : public ::testing::Test {
   void SetUp() override { dir = scratch.path(); }
   void TearDown() override { app.reset(); }
 
-  void Start() { app = std::make_unique<ZenthSession>(dir, 25, 80, detached); }
+  void Start() { app = std::make_unique<ZenthSession>(dir, 25, 80, detached, real_pace); }
   e2e::PtySession& S() { return *app->s; }
 
   // From the start to the given screen, as a user goes there; the screen is
@@ -236,6 +242,9 @@ class TerminalFaults : public ::testing::Test {
   zenth::testing::ScratchDir scratch{"zenth-term-faults"};
   fs::path dir;
   bool detached = false;
+  // The pause prompts at their own pace: for the tests that do something
+  // while the title or the prompt is being drawn.
+  bool real_pace = false;
   std::unique_ptr<ZenthSession> app;
 };
 
@@ -294,6 +303,7 @@ class Resized : public TerminalFaults, public ::testing::WithParamInterface<Scre
 TEST_P(Resized, ScreenComesBackAndKeysWork) {
   const Screen screen = GetParam();
   if (screen == Screen::kTitle || screen == Screen::kPause) {
+    real_pace = true;
     Start();
     ASSERT_TRUE(app->Wait([&] { return app->PauseDone(17); }));
     const Snapshot clean = app->Take();
@@ -383,6 +393,7 @@ TEST_P(HungUp, EndsAndKeepsTheRecord) {
   const auto [screen, how] = GetParam();
   const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
   { std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier; }
+  real_pace = screen == Screen::kTitle || screen == Screen::kPause;
   GoTo(screen);
   if (screen == Screen::kExit) app->Type("4\r");
   auto start = std::chrono::steady_clock::now();
@@ -430,7 +441,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndedWhileTooSmall, ::testing::Values(SIGTERM, SI
 // Started in a terminal that is too small: the program says so, keeps the
 // key typed meanwhile, and shows the title once the terminal is big enough.
 TEST_F(TerminalFaults, StartedTooSmallWaitsForTheRightSize) {
-  app = std::make_unique<ZenthSession>(dir, 20, 60);
+  // At the real pace: the title stays until the key typed ends the pause.
+  app = std::make_unique<ZenthSession>(dir, 20, 60, false, true);
   ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal of at least 80 x 25", 20) > 0; }))
       << S().RowText(10);
   EXPECT_GT(app->Find("This one is 60 x 20", 20), 0);
@@ -528,6 +540,7 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, HungUp, ::testing::ValuesIn(AllHangups()),
 // bytes at a time: every key arrives, the screens come out right, and the
 // record holds the answers.
 TEST_F(TerminalFaults, SlowReaderLosesNoKeys) {
+  real_pace = true;
   Start();
   ASSERT_TRUE(S().WaitFor([&] { return !S().transcript().empty(); }, kStepMs));
   std::vector<std::string> answers;
