@@ -261,6 +261,10 @@ class Slot {
     std::string preload = SLOW_COMMIT_PATH;
     if (const char* more = std::getenv("LD_PRELOAD")) preload += std::string(":") + more;
     o.env = {{"LD_PRELOAD", preload}, {"ZENTH_SLOW_COMMIT_US", std::to_string(kSlowCommitUs)}};
+    // A kill timed from the last Enter does not depend on how long the
+    // pause prompt before the form took: those runs play it quickly. Kills
+    // spread over the whole run keep the real pace they are spread over.
+    if (case_.near_commit || case_.closing) o.delay_unit_us = e2e::kQuickDelayUnitUs;
     started_ = Clock::now();
     session_ = std::make_unique<e2e::PtySession>(o);
     kill_at_ = case_.near_commit || case_.closing
