@@ -119,6 +119,7 @@ bench: deps test-deps web web-npm
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; (cd $(BUILD)/pack && $(CURDIR)/$$b) || exit 1; done
+	@$(EM_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DZENTH_BENCH=ON >/dev/null
 	@$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target web_bench
 	@echo "== web (headless Chromium)"; node web/tests/bench.mjs $(WEB) $(WEB_BUILD)
 
