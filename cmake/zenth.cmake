@@ -1,5 +1,28 @@
-# Helpers for the blocks every folder repeats: a program that goes into the
-# pack folder, its data files, and a GoogleTest executable.
+# Helpers for the blocks every folder repeats: a folder's include root, a
+# program that goes into the pack folder, its data files, and a GoogleTest
+# executable.
+
+# zenth_include_root(<target> <PUBLIC|PRIVATE|INTERFACE> <folder>)
+# Lets <target> (and, when PUBLIC, whatever links it) include the headers of
+# the project folder <folder>, spelled from the project root as everywhere
+# ("platform/machine.h", "tests/support/scratch.h"), and no other folder's.
+#
+# The root is a folder in the build tree, include/<folder>, that holds one
+# symbolic link, named as <folder>, to the folder in the sources. The project
+# root itself is on no include path, so a header of a folder the target does
+# not link (the platform including a program, one program another's header)
+# is not found and the build fails there. This is the simplest way that
+# keeps the includes' spelling: one link per folder, made at configure time;
+# copies of the headers would need a list of them and go stale until the
+# next build, moving every folder under a folder of its own would change
+# every path in the project.
+function(zenth_include_root target scope folder)
+  set(root ${CMAKE_BINARY_DIR}/include/${folder})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
 
 # zenth_pack_program(<name> SOURCES <src>... LIBS <lib>... [DATA <target>...])
 # A program in the pack folder, built after the data files it reads.
