@@ -119,7 +119,8 @@ bench: deps test-deps web web-npm
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; (cd $(BUILD)/pack && $(CURDIR)/$$b) || exit 1; done
-	@$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target zweb_bench
+	@$(EM_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DZENTH_BENCH=ON >/dev/null
+	@$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target web_bench
 	@echo "== web (headless Chromium)"; node web/tests/bench.mjs $(WEB) $(WEB_BUILD)
 
 # The README's pictures, drawn by the programs' own code and data.

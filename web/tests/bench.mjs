@@ -58,7 +58,7 @@ try {
   }
 
   // Asyncify's speed cost: the programs' own work timed in builds with and
-  // without it (platform/frontends/web/bench/web_speed.cpp).
+  // without it (bench/web/web_speed.cpp).
   if (existsSync(join(WASM_DIR, 'speed', 'web_speed_plain.wasm'))) {
     const { url, server } = await serve(join(WASM_DIR, 'speed'));
     const times = {};

@@ -7,7 +7,7 @@ because a figure misses its goal.
 Usage: window_goals.py BARE_SDL PRESENT_PROBE_SO PACK_DIR HARNESS_DIR
 
   exec to first frame   median of 5 starts, from exec to the first present
-                        on the display (present_probe.so notes it)
+                        on the display (the preloaded present probe notes it)
   peak RSS (VmHWM)      in the frame loop / colour flow at the default
                         size, and after a resize to 1280 x 960
   CPU per frame         at 70 frames a second at 1280 x 960: wavedemo's
