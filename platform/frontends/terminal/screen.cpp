@@ -88,17 +88,15 @@ void ScreenPainter::LeaveToCurses() {
 // margin never comes into it: after column 80 the next cell is placed
 // anew, and the bottom right cell of a terminal just 80 x 25 is written
 // with the wrap off, so that it cannot scroll the screen.
-void ScreenPainter::DrawCells(std::string& out) {
+void ScreenPainter::DrawCells(const Damage& damage, std::string& out) {
   const TextScreen& text = M().text;
   int next_row = 0, next_col = 0;  // where the terminal's cursor is, 0: unknown
   int attr = -1;
   bool corner = LINES == kTextRows && COLS == kTextCols;
   for (int r = 1; r <= kTextRows; ++r)
     for (int c = 1; c <= kTextCols; ++c) {
+      if (!damage.cell(r, c)) continue;
       const Cell& cell = text.At(r, c);
-      Cell& shown = shown_[(r - 1) * kTextCols + (c - 1)];
-      if (shown_valid_ && shown == cell) continue;
-      shown = cell;
       if (r != next_row || c != next_col) out += MoveTo(r, c);
       if (cell.attr != attr) out += Sgr(mode_, cell.attr), attr = cell.attr;
       char32_t glyph = Cp437ToUnicode(cell.ch);
@@ -110,19 +108,19 @@ void ScreenPainter::DrawCells(std::string& out) {
       next_row = c < kTextCols ? r : 0;
       next_col = c + 1;
     }
-  shown_valid_ = true;
   if (attr != -1) out += sgr0_;
 }
 
-void ScreenPainter::ApplyCursor(const Cursor& cursor, std::string& out) {
+void ScreenPainter::ApplyCursor(const Damage& damage, std::string& out) {
+  const Cursor& cursor = damage.cursor();
+  const Cursor& shown = damage.old_cursor();
   if (!cursor.visible) {
-    if (!cursor_hidden_ || !cursor_valid_) out += civis_;
+    if (!cursor_hidden_ || damage.all()) out += civis_;
     cursor_hidden_ = true;
   } else {
-    bool shape_differs =
-        !cursor_valid_ || cursor.shape != shown_cursor_.shape || !shown_cursor_.visible;
+    bool shape_differs = damage.all() || cursor.shape != shown.shape || !shown.visible;
     if (set_shape_) {
-      if (cursor_hidden_ || !cursor_valid_) out += cnorm_;
+      if (cursor_hidden_ || damage.all()) out += cnorm_;
       if (shape_differs) {
         // Blinking underline or blinking block, as the VGA's cursor blinks.
         out += tiparm(set_shape_, cursor.shape == CursorShape::kUnderline ? 3 : 1);
@@ -136,17 +134,17 @@ void ScreenPainter::ApplyCursor(const Cursor& cursor, std::string& out) {
     cursor_hidden_ = false;
   }
   out += MoveTo(cursor.row, cursor.col);
-  shown_cursor_ = cursor;
-  cursor_valid_ = true;
 }
 
 void ScreenPainter::Present() {
   if (too_small_) return;
-  const TextScreen& text = M().text;
+  // The terminal blinks its cursor itself.
+  const Damage& damage = shown_.LookText(M().text, true);
+  if (!damage.any()) return;
   std::string out;
-  DrawCells(out);
-  if (out.empty() && cursor_valid_ && text.cursor == shown_cursor_) return;
-  ApplyCursor(text.cursor, out);
+  DrawCells(damage, out);
+  ApplyCursor(damage, out);
+  shown_.Record();
   WriteAll(out_fd_, out);
 }
 
@@ -157,13 +155,12 @@ void ScreenPainter::CheckSize() {
     DrawNotice();
     return;
   }
-  if (too_small_ || !shown_valid_) {
+  if (too_small_ || !shown_.valid()) {
     too_small_ = false;
     werase(stdscr);
     clearok(curscr, TRUE);
     CursesRefresh();  // the screen cleared
-    shown_valid_ = false;
-    cursor_valid_ = false;
+    shown_.Forget();
     Present();
   }
 }
@@ -183,7 +180,7 @@ void ScreenPainter::DrawNotice() {
   }
   WriteAll(out_fd_, civis_);
   cursor_hidden_ = true;
-  cursor_valid_ = false;
+  shown_.Forget();
   CursesRefresh();
 }
 
@@ -192,8 +189,7 @@ void ScreenPainter::HandleResize() {
   if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resizeterm(ws.ws_row, ws.ws_col);
   // Whatever the terminal did with its contents, draw everything anew.
-  shown_valid_ = false;
-  cursor_valid_ = false;
+  shown_.Forget();
   werase(stdscr);
   clearok(curscr, TRUE);
   too_small_ = true;  // so that CheckSize redraws in either case

@@ -6,12 +6,12 @@
 #pragma once
 #include <termios.h>
 
-#include <array>
 #include <string>
 
 #include "platform/frontends/terminal/colour_map.h"
 #include "platform/frontends/terminal/curses_use.h"
 #include "platform/machine.h"
+#include "platform/screen_damage.h"
 
 namespace pc::term {
 
@@ -45,8 +45,9 @@ class ScreenPainter {
   void SetUpColours();
   std::string MoveTo(int row, int col) const;
   // The cells that changed, onto out.
-  void DrawCells(std::string& out);
-  void ApplyCursor(const Cursor& cursor, std::string& out);
+  void DrawCells(const Damage& damage, std::string& out);
+  // The cursor's place, visibility and shape, onto out.
+  void ApplyCursor(const Damage& damage, std::string& out);
   void DrawNotice();
   // curses draws (only the cleared screen and the size notice) from a
   // cursor at the top left corner.
@@ -60,10 +61,7 @@ class ScreenPainter {
   const char* set_shape_ = nullptr;  // DECSCUSR, if the terminal has it
   std::string reset_shape_;          // empty when the terminal has no DECSCUSR
 
-  std::array<Cell, kTextRows * kTextCols> shown_{};
-  bool shown_valid_ = false;
-  Cursor shown_cursor_{};
-  bool cursor_valid_ = false;
+  DamageTracker shown_;  // what the terminal shows
   bool shape_changed_ = false;
   bool cursor_hidden_ = false;
   bool too_small_ = false;

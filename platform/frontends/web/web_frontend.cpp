@@ -3,8 +3,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "platform/exit_text.h"
 #include "platform/frontends/web/web_keys.h"
 #include "platform/render.h"
+#include "platform/screen_damage.h"
 
 // The page's side (web/zenth.js keeps these on Module.zw).
 // clang-format off
@@ -51,21 +50,6 @@ inline uint32_t ToRgba(uint32_t xrgb) {
   return 0xFF000000u | (xrgb & 0xFF) << 16 | (xrgb & 0xFF00) | (xrgb >> 16 & 0xFF);
 }
 
-// What decides the picture besides video memory: the mode, the DAC's or
-// the text screen's generation, the cursor and its blink.
-struct Shown {
-  bool gfx = false;
-  uint64_t generation = 0;
-  Cursor cursor;
-  bool blink = false;
-  bool operator==(const Shown&) const = default;
-};
-
-Shown ShownNow(const Machine& m, bool blink_on) {
-  if (m.vga.mode == kModeGfx) return Shown{true, m.vga.dac.generation(), Cursor{}, false};
-  return Shown{false, m.text.generation, m.text.cursor, m.text.cursor.visible && blink_on};
-}
-
 class WebFrontend;
 WebFrontend* g_frontend = nullptr;
 
@@ -97,42 +81,28 @@ class WebFrontend : public Frontend {
   double last_yield_ = 0;
   // The screen as last presented: the page draws it at its next animation
   // frame, however many presents came between two.
-  std::optional<Shown> shown_;
-  std::vector<uint8_t> shown_vram_;
-  Dac shown_dac_;
-  TextScreen shown_text_;
+  DamageTracker shown_;
   std::vector<uint32_t> frame_;
   Keyboard keyboard_;
 };
 
 void WebFrontend::Present() {
   if (shut_down_) return;
-  const Machine& m = M();
-  const Shown now = ShownNow(m, CursorLit(emscripten_get_now()));
-  // Video memory changes without a generation; it is compared whole.
-  if (shown_ && now == *shown_ &&
-      (!now.gfx || std::memcmp(m.vga.vram.data(), shown_vram_.data(), kPageBytes) == 0))
-    return;
-  shown_ = now;
-  if (now.gfx) {
-    shown_vram_.assign(m.vga.vram.begin(), m.vga.vram.end());
-    shown_dac_ = m.vga.dac;
-  } else {
-    shown_text_ = m.text;
-  }
+  if (!shown_.Look(M(), CursorLit(emscripten_get_now())).any()) return;
+  shown_.Record();
   zw_frame();
 }
 
 const uint8_t* WebFrontend::Render(bool cursor, int& width, int& height) {
-  const bool gfx = shown_ && shown_->gfx;
+  const bool gfx = shown_.valid() && shown_.shown_gfx();
   width = gfx ? kGfxWidth : kTextCols * static_cast<int>(CellWidth::kNine);
   height = gfx ? kGfxHeight : kTextRows * kCellHeight;
   frame_.resize(static_cast<size_t>(width) * height);
   if (gfx) {
-    DrawGfxScreen(shown_vram_.data(), shown_dac_, frame_.data(), width);
+    DrawGfxScreen(shown_.shown_vram(), shown_.shown_dac(), frame_.data(), width);
   } else {
-    DrawTextScreen(shown_text_, CellWidth::kNine, cursor && shown_ && shown_->blink, frame_.data(),
-                   width);
+    DrawTextScreen(shown_.shown_text(), CellWidth::kNine, cursor && shown_.shown_lit(),
+                   frame_.data(), width);
   }
   for (uint32_t& p : frame_) p = ToRgba(p);
   return reinterpret_cast<const uint8_t*>(frame_.data());

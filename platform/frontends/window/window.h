@@ -14,6 +14,7 @@
 #include "platform/frontends/window/presenter.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/screen_damage.h"
 
 namespace pc {
 
@@ -63,9 +64,6 @@ class WindowFrontend : public Frontend {
 
   void Close();
   void CheckHangup();
-  // The native rectangles that differ from what the window shows.
-  void TextChanges(bool blink_on, std::vector<SharpScaler::Rect>& out) const;
-  void GfxChanges(std::vector<SharpScaler::Rect>& out) const;
   // A run-time error with nobody to read standard error: the window stays
   // until a key or a close.
   void HoldRunError();
@@ -90,16 +88,9 @@ class WindowFrontend : public Frontend {
   bool hangup_handler_ = false;  // SIGHUP is ours; old_hangup_ is put back at the end
   struct sigaction old_hangup_ {};
 
-  // What the window shows now.
-  bool shown_valid_ = false;
-  bool shown_gfx_ = false;
-  uint64_t shown_text_gen_ = 0;
-  std::array<Cell, kTextRows * kTextCols> shown_cells_{};
-  Cursor shown_cursor_;
-  bool shown_blink_ = false;
-  bool shown_flash_ = false;
-  uint64_t shown_dac_gen_ = 0;
-  std::vector<uint8_t> shown_vram_;
+  // What the window shows now: the screen, and the bell's veil over it.
+  DamageTracker damage_;
+  bool flash_shown_ = false;
   bool dirty_ = true;  // the window needs drawing anew (resize, expose)
   uint64_t redraws_ = 0;
   uint64_t bells_ = 0;

@@ -216,14 +216,14 @@ uint64_t WindowFrontend::NextTimedRedraw(uint64_t now) const {
   const Machine& m = M();
   if (m.vga.mode != kModeGfx && m.text.cursor.visible)
     next = static_cast<uint64_t>(std::ceil(NextCursorBlink(static_cast<double>(now))));
-  if (shown_flash_) next = std::min<uint64_t>(next, flash_until_);
+  if (flash_shown_) next = std::min<uint64_t>(next, flash_until_);
   return next;
 }
 
 bool WindowFrontend::TimedRedrawDue(uint64_t now) const {
   const Machine& m = M();
-  if (shown_flash_ && now >= flash_until_) return true;
-  return m.vga.mode != kModeGfx && m.text.cursor.visible && CursorLit(now) != shown_blink_;
+  if (flash_shown_ && now >= flash_until_) return true;
+  return m.vga.mode != kModeGfx && m.text.cursor.visible && CursorLit(now) != damage_.shown_lit();
 }
 
 // Draws and presents what changed since the last call: the changed cells
@@ -234,28 +234,28 @@ void WindowFrontend::Present() {
   if (shut_down_) return;
   const Machine& m = M();
   const uint64_t now = SDL_GetTicks64();
-  const bool gfx = m.vga.mode == kModeGfx;
   const bool blink_on = CursorLit(now);
   const bool flash = now < flash_until_;
-  bool all = dirty_ || !shown_valid_ || gfx != shown_gfx_ || flash != shown_flash_ ||
-             (gfx && m.vga.dac.generation() != shown_dac_gen_);
-  changed_.clear();
-  if (!all) {
-    if (gfx) {
-      GfxChanges(changed_);
-    } else {
-      TextChanges(blink_on, changed_);
-    }
-    if (changed_.empty()) {
-      // Only the blink state of a hidden or unchanged cursor moved on.
-      shown_blink_ = blink_on;
-      return;
-    }
-  }
+  if (dirty_) damage_.Forget();
+  const Damage& d = damage_.Look(m, blink_on);
+  const bool all = d.all() || flash != flash_shown_;
+  if (!all && !d.any()) return;
+  const bool gfx = d.gfx();
   native_w_ = gfx ? kGfxWidth : kTextWidth;
   native_h_ = gfx ? kGfxHeight : kTextHeight;
   native_.resize(static_cast<size_t>(native_w_) * native_h_);
-  if (all) changed_.assign(1, SharpScaler::Rect{0, 0, native_w_, native_h_});
+  changed_.clear();
+  if (all) {
+    changed_.assign(1, SharpScaler::Rect{0, 0, native_w_, native_h_});
+  } else if (gfx) {
+    const PixelBox& p = d.pixels();
+    changed_.push_back({p.x, p.y, p.w, p.h});
+  } else {
+    constexpr int cw = static_cast<int>(CellWidth::kNine);
+    for (const CellRange& c : d.CellBoxes(true))
+      changed_.push_back({(c.left - 1) * cw, (c.top - 1) * kCellHeight, (c.right - c.left + 1) * cw,
+                          (c.bottom - c.top + 1) * kCellHeight});
+  }
   if (gfx) {
     uint32_t lut[256];
     DacToXrgb(m.vga.dac, lut);
@@ -265,8 +265,6 @@ void WindowFrontend::Present() {
         uint32_t* out = native_.data() + y * kGfxWidth;
         for (int x = r.x; x < r.x + r.w; ++x) out[x] = lut[in[x]];
       }
-    shown_vram_.assign(m.vga.vram.begin(), m.vga.vram.end());
-    shown_dac_gen_ = m.vga.dac.generation();
   } else {
     constexpr int cw = static_cast<int>(CellWidth::kNine);
     for (const SharpScaler::Rect& r : changed_) {
@@ -274,80 +272,12 @@ void WindowFrontend::Present() {
                             (r.x + r.w) / cw};
       DrawTextCells(m.text, CellWidth::kNine, blink_on, cells, native_.data(), native_w_);
     }
-    for (int row = 1; row <= kTextRows; ++row)
-      for (int col = 1; col <= kTextCols; ++col)
-        shown_cells_[(row - 1) * kTextCols + col - 1] = m.text.At(row, col);
-    shown_text_gen_ = m.text.generation;
-    shown_cursor_ = m.text.cursor;
   }
-  shown_valid_ = true;
-  shown_gfx_ = gfx;
-  shown_flash_ = flash;
-  shown_blink_ = blink_on;
+  damage_.Record();
+  flash_shown_ = flash;
   dirty_ = false;
   presenter_->Show(native_.data(), native_w_, native_h_, changed_, all, flash);
   ++redraws_;
-}
-
-// Cells that differ from those shown, and the cursor's cells when it moved,
-// changed or blinked: per run of rows one rectangle spanning their changed
-// columns, in native pixels.
-void WindowFrontend::TextChanges(bool blink_on, std::vector<SharpScaler::Rect>& out) const {
-  const Machine& m = M();
-  std::array<int, kTextRows + 1> first{}, last{};  // changed columns per row, 0 for none
-  auto mark = [&](int row, int col) {
-    if (row < 1 || row > kTextRows || col < 1 || col > kTextCols) return;
-    if (first[row] == 0 || col < first[row]) first[row] = col;
-    last[row] = std::max(last[row], col);
-  };
-  if (m.text.generation != shown_text_gen_) {
-    for (int row = 1; row <= kTextRows; ++row)
-      for (int col = 1; col <= kTextCols; ++col)
-        if (!(m.text.At(row, col) == shown_cells_[(row - 1) * kTextCols + col - 1])) mark(row, col);
-  }
-  const Cursor& now = m.text.cursor;
-  const bool was_lit = shown_cursor_.visible && shown_blink_;
-  const bool is_lit = now.visible && blink_on;
-  if (!(now == shown_cursor_) || was_lit != is_lit) {
-    if (was_lit) mark(shown_cursor_.row, shown_cursor_.col);
-    if (is_lit || !(now == shown_cursor_)) mark(now.row, now.col);
-  }
-  constexpr int cw = static_cast<int>(CellWidth::kNine);
-  for (int row = 1; row <= kTextRows;) {
-    if (first[row] == 0) {
-      ++row;
-      continue;
-    }
-    int left = first[row], right = last[row], end = row;
-    while (end + 1 <= kTextRows && first[end + 1] != 0) {
-      ++end;
-      left = std::min(left, first[end]);
-      right = std::max(right, last[end]);
-    }
-    out.push_back({(left - 1) * cw, (row - 1) * kCellHeight, (right - left + 1) * cw,
-                   (end - row + 1) * kCellHeight});
-    row = end + 1;
-  }
-}
-
-// The box around the pixels of video memory that differ from those shown.
-void WindowFrontend::GfxChanges(std::vector<SharpScaler::Rect>& out) const {
-  const uint8_t* now = M().vga.vram.data();
-  const uint8_t* was = shown_vram_.data();
-  int top = -1, bottom = -1, left = kGfxWidth, right = -1;
-  for (int y = 0; y < kGfxHeight; ++y) {
-    const uint8_t* a = now + y * kGfxWidth;
-    const uint8_t* b = was + y * kGfxWidth;
-    if (std::memcmp(a, b, kGfxWidth) == 0) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int x0 = 0, x1 = kGfxWidth - 1;
-    while (a[x0] == b[x0]) ++x0;
-    while (a[x1] == b[x1]) --x1;
-    left = std::min(left, x0);
-    right = std::max(right, x1);
-  }
-  if (top >= 0) out.push_back({left, top, right - left + 1, bottom - top + 1});
 }
 
 void WindowFrontend::Pump(int timeout_ms) {
