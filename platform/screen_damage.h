@@ -86,7 +86,7 @@ class DamageTracker {
   bool shown_gfx() const { return shown_gfx_; }
   const TextScreen& shown_text() const { return shown_text_; }
   bool shown_lit() const { return shown_lit_; }
-  // Mode 13h's frame buffer and palette as shown (kGfxBytes; empty before
+  // Mode 13h's frame buffer and palette as shown (kPageBytes; empty before
   // a picture of mode 13h was recorded).
   const uint8_t* shown_vram() const { return shown_vram_.data(); }
   const Dac& shown_dac() const { return shown_dac_; }
