@@ -126,7 +126,7 @@ void DelayUnit() {
   // and a unit already past its time returns at once, so a run of them
   // keeps its pace. A schedule far behind (the program did something else
   // between the units) starts anew.
-  static Clock::time_point due;
+  Clock::time_point& due = M().delay_due;
   const auto now = Clock::now();
   if (due < now - 8 * unit) due = now;
   due += unit;

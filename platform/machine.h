@@ -3,6 +3,7 @@
 // Everything runs on the program's one thread; front ends are pumped from
 // the waits below, never from a thread of their own.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -63,10 +64,13 @@ struct Machine {
   std::function<void(int)> on_quit;
   // Set by RunError: the program is ending with a run-time error.
   bool run_error = false;
+  // Where hosts with coarse timers wait out DelayUnits several at a time:
+  // when the last unit asked for is due.
+  std::chrono::steady_clock::time_point delay_due{};
 };
 
 Machine& M();
-// A fresh machine (text mode, empty buffer); the front end is kept.
+// A fresh machine (text mode, empty buffer, no DelayUnit owed); the front end is kept.
 void ResetMachine();
 
 // Front end services, all pumping events.
