@@ -63,11 +63,12 @@ endfunction()
 
 # zenth_gtest(<name> SOURCES <src>... [LIBS <lib>...] [DEFINES <def>...]
 #             [DEPENDS <target>...] [TIMEOUT <s>] [ENVIRONMENT <var=value>...])
-# A test executable on gtest_main whose cases CTest lists one by one.
+# A test executable on the pack's test main (a fresh PC for every test,
+# tests/support/test_main.cpp) whose cases CTest lists one by one.
 function(zenth_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEFINES;DEPENDS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} pc_test_main)
   if(T_DEFINES)
     target_compile_definitions(${name} PRIVATE ${T_DEFINES})
   endif()
