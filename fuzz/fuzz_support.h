@@ -1,6 +1,7 @@
-// Shared pieces of the fuzz targets: a fresh machine per input, a scratch
-// directory for the files a program reads, and a check that stops the run
-// with a message libFuzzer keeps next to the input.
+// Shared pieces of the fuzz targets: a scratch directory for the files a
+// program reads, and a check that stops the run with a message libFuzzer
+// keeps next to the input. Each input starts on a fresh PC
+// (tests/support/fresh_pc.h).
 #pragma once
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,12 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "platform/exit_chain.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
+#include "tests/support/fresh_pc.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fuzz {
 
@@ -39,33 +38,11 @@ inline const int kReportFd = dup(2);
     if (!(cond)) ::fuzz::Fail(#cond, __FILE__, __LINE__); \
   } while (0)
 
-// The machine as a program finds it at start: text mode, no keys, no front
-// end, an empty exit chain and the whole heap free.
-inline void FreshMachine(size_t heap = pc::kDefaultHeapBytes) {
-  pc::ResetMachine();
-  pc::M().frontend = nullptr;
-  pc::ExitRoutine = nullptr;
-  pc::g_exit_code = 0;
-  pc::SetHeapBudget(heap);
-}
-
-// A directory of this process's own under TMPDIR (or /tmp), made once.
-inline const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/zenthfuzzXXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    // Gone again, with what the target wrote into it, when the run ends.
-    static std::string for_exit = tmpl;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(for_exit, ec);
-    });
-    return tmpl;
-  }();
+// The directory of this process's own for the files a target reads: made
+// at the first call, removed with what the target wrote into it when the
+// run ends.
+inline const pc::test::ScratchDir& Scratch() {
+  static const pc::test::ScratchDir dir{"zenthfuzz"};
   return dir;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/text_screen.h"
 #include "zenthapp/console.h"
 #include "zenthapp/line_editor.h"
+#include "zenthapp/tests/support.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ bool IsKeyLine(pc::BiosKey k) { return k.ch == 20; }  // Ctrl+T draws on row 25
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return -1;
-  fuzz::FreshMachine();
-  zenth::ResetConsole();
+  pc::test::FreshPc();
 
   pc::TextScreen& t = pc::M().text;
   // A status line on row 25 that the answer must never touch.
@@ -101,6 +101,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int col = 1; col <= pc::kTextCols; ++col) FUZZ_CHECK(t.At(r, col).attr < 0x80);
   if (!key_line)
     for (int col = 1; col <= pc::kTextCols; ++col) FUZZ_CHECK(t.At(25, col) == row25[col - 1]);
-  zenth::ResetConsole();
   return 0;
 }

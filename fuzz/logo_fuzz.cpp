@@ -36,9 +36,8 @@ class InDirectory {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FreshMachine();
-  const std::string& dir = fuzz::ScratchDir();
-  fuzz::WriteWholeFile(dir + "/" + logo::kLogoFile, data, size);
+  pc::test::FreshPc();
+  fuzz::WriteWholeFile(fuzz::Scratch().PathOf(logo::kLogoFile), data, size);
 
   bool shown = false;  // a present in mode 13h with exactly the file's picture and palette
   auto fe = std::make_unique<pc::HeadlessFrontend>();
@@ -56,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int code;
   {
-    InDirectory in(dir);
+    InDirectory in(fuzz::Scratch().str());
     code = pc::RunProgram(std::move(fe), [] { logo::RunLogoViewer(); });
   }
 

@@ -12,6 +12,7 @@
 #include "platform/frontends/headless.h"
 #include "wavedemo/pcx.h"
 #include "wavedemo/tests/pcx_reference.h"
+#include "wavedemo/tests/support.h"
 #include "wavedemo/video.h"
 
 namespace {
@@ -20,14 +21,14 @@ constexpr uint8_t kPageFill = 0x5A;
 constexpr uint8_t kPaletteFill = 0xAA;  // no 6-bit value: shows what was stored
 
 const std::string& PictureFile() {
-  static const std::string path = fuzz::ScratchDir() + "/picture.pcx";
+  static const std::string path = fuzz::Scratch().PathOf("picture.pcx");
   return path;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FreshMachine();
+  pc::test::FreshPc();
   wave::InitVideo();
   fuzz::WriteWholeFile(PictureFile(), data, size);
 

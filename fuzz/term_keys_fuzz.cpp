@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   Terminal& t = TerminalOfType(input[0] % kTypeCount);
   const uint8_t* data = input + 1;
   const size_t size = input_size - 1;
-  fuzz::FreshMachine();
+  pc::test::FreshPc();
   if (size > 0) {
     ssize_t put = write(t.write_fd, data, size);
     FUZZ_CHECK(put == static_cast<ssize_t>(size));

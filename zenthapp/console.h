@@ -69,7 +69,8 @@ pc::dos::Key WaitForKey();
 // code 0. Also what SIGTERM, SIGHUP and closing the window do.
 [[noreturn]] void BreakProgram();
 
-// Resets the own output's colours (tests start each case from scratch).
+// The own output as the program finds it at start: the normal colours and
+// every channel abandoned (a fresh PC in the tests).
 void ResetConsole();
 
 }  // namespace zenth

@@ -17,6 +17,8 @@
 #include "platform/frontends/headless.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
+#include "tests/support/fresh_pc.h"
+#include "tests/support/scratch_dir.h"
 
 namespace logo {
 namespace {
@@ -58,19 +60,7 @@ struct Result {
 
 class LogoProgram : public testing::Test {
  protected:
-  void SetUp() override {
-    old_cwd_ = fs::current_path();
-    char tmpl[] = "/tmp/logoviewXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    pc::ResetMachine();
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { dir_.Enter(); }
 
   static Result Run(std::deque<pc::HeadlessEvent> script) {
     Result r;
@@ -87,7 +77,7 @@ class LogoProgram : public testing::Test {
     return r;
   }
 
-  fs::path old_cwd_, dir_;
+  pc::test::ScratchDir dir_{"logoview"};
 };
 
 bool SamePixels(const Shot& s, const Bytes& logo) {
@@ -140,7 +130,7 @@ TEST_F(LogoProgram, LongerFileShowsItsFirstPart) {
   longer.resize(logo.size() + 5000, 0x3F);
   WriteFile(kLogoFile, logo);
   Result exact = Run({pc::BiosKey{'a', 0}, pc::BiosKey{'b', 0}});
-  pc::ResetMachine();
+  pc::test::FreshPc();
   WriteFile(kLogoFile, longer);
   Result more = Run({pc::BiosKey{'a', 0}, pc::BiosKey{'b', 0}});
   EXPECT_EQ(more.code, 0);
@@ -207,7 +197,7 @@ TEST_F(LogoProgram, ClosingTheWindowEndsNormally) {
   WriteFile(kLogoFile, TestLogo());
   for (auto script : {std::deque<pc::HeadlessEvent>{pc::QuitSignal{15}},
                       std::deque<pc::HeadlessEvent>{pc::BiosKey{'a', 0}, pc::QuitSignal{15}}}) {
-    pc::ResetMachine();
+    pc::test::FreshPc();
     Result r = Run(script);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(pc::M().vga.mode, pc::kModeText);
@@ -249,10 +239,9 @@ class LogoBadFile : public LogoProgram, public testing::WithParamInterface<BadCa
 TEST_P(LogoBadFile, EndsWithTheRuntimeError) {
   const BadCase& c = GetParam();
   c.make();
-  pc::ResetMachine();
   pc::SetVideoMode(pc::kModeGfx);
   auto bios_palette = pc::M().vga.dac.rgb();
-  pc::ResetMachine();
+  pc::test::FreshPc();
   Bytes logo = TestLogo();
 
   Result r = Run({pc::BiosKey{'a', 0}, pc::BiosKey{'b', 0}});

@@ -49,13 +49,9 @@ void Steps(int count, uint16_t& i) {
   }
 }
 
-class Ripple : public testing::Test {
- protected:
-  void SetUp() override { pc::ResetMachine(); }
-};
+class Ripple : public testing::Test {};
 
 TEST(DacPorts, IndexesBehaveAsTheLoopNeeds) {
-  pc::ResetMachine();
   // Write index set anew: the next three data bytes go to that entry.
   pc::OutPort(0x3C8, 10);
   for (uint8_t v : {1, 2, 3, 4, 5, 6}) pc::OutPort(0x3C9, v);

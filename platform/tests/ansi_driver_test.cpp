@@ -113,7 +113,6 @@ TEST(AnsiDriver, ArtSettings) {
 }
 
 TEST(OwnOutput, ScrollsRows1To24AndKeepsRow25) {
-  ResetMachine();
   TextScreen& t = M().text;
   t.Put(25, 1, 'Z', 0x07);
   t.Put(1, 1, 'A', 0x07);
@@ -140,7 +139,6 @@ bool GfxCellShows(int row, int col, uint8_t ch, uint8_t colour) {
 // attribute's foreground, wrap after column 40, a line feed on row 25
 // scrolls the whole picture up one cell row, BS stops at column 1.
 TEST(OwnOutput, GraphicsModeTeletype) {
-  ResetMachine();
   SetVideoMode(kModeGfx);
   M().gfx_transcript.clear();
   TtyWrite("\b\bA", MakeAttr(14, 1));
@@ -159,7 +157,6 @@ TEST(OwnOutput, GraphicsModeTeletype) {
   EXPECT_TRUE(GfxCellShows(25, 1, ' ', 0));
   EXPECT_EQ(M().gfx_transcript,
             "\b\bA" + std::string(39, 'x') + "y" + std::string(23, '\n') + "\rlast\n");
-  ResetMachine();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "platform/staged_file.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pc::dos {
 namespace {
@@ -25,18 +26,11 @@ namespace {
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zdosfile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     // An open that waits for a FIFO's peer ends the test instead of hanging it.
     alarm(10);
   }
-  void TearDown() override {
-    alarm(0);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void TearDown() override { alarm(0); }
+  std::string Path(const std::string& name) const { return dir_.PathOf(name); }
   void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }
@@ -63,7 +57,7 @@ class DosFiles : public ::testing::Test {
          }},
     };
   }
-  std::string dir_;
+  test::ScratchDir dir_{"zdosfile"};
 };
 
 // A FIFO (with no reader or writer on its other end), a link to one, a
@@ -158,7 +152,7 @@ TEST_F(DosFiles, StagedFileReplacesOnlyAtCommit) {
   s.Abandon();
   EXPECT_EQ(Slurp("REC"), "new bytes");
   // Nothing but the file is left in the directory.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
 // Open's refusals and which step they count as.

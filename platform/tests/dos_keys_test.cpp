@@ -11,6 +11,7 @@
 #include "platform/exit_chain.h"
 #include "platform/frontends/headless.h"
 #include "platform/machine.h"
+#include "tests/support/fresh_pc.h"
 
 namespace pc::dos {
 namespace {
@@ -33,7 +34,7 @@ const KeyCase kKeyCases[] = {
 
 TEST(DosKeys, WholeKeysAndBytes) {
   for (const KeyCase& c : kKeyCases) {
-    ResetMachine();
+    test::FreshPc();
     EXPECT_EQ(KeyOf(c.bios), c.key) << int(c.bios.ch) << "/" << int(c.bios.scan);
     PushKey(c.bios);
     EXPECT_EQ(TakeKey(), c.key);
@@ -52,7 +53,6 @@ TEST(DosKeys, WholeKeysAndBytes) {
 
 // A whole-key read hands a break to the program, which decides what it does.
 TEST(DosKeys, BreakKeysReadWholeAreBreaks) {
-  ResetMachine();
   for (BiosKey brk : {kCtrlBreak, kCtrlC}) {
     PushKey(brk);
     EXPECT_EQ(TakeKey(), (Key{Key::kBreak, brk.ch}));
@@ -63,7 +63,6 @@ TEST(DosKeys, BreakKeysReadWholeAreBreaks) {
 // A program that read an extended key's 0 byte and then reads whole keys
 // gets the rest of that key first.
 TEST(DosKeys, WholeKeyAfterAByteIsTheRestOfTheKey) {
-  ResetMachine();
   PushKey({0, 0x50});
   PushKey({'x', 0x2D});
   EXPECT_EQ(ReadKey(), 0);
@@ -72,7 +71,6 @@ TEST(DosKeys, WholeKeyAfterAByteIsTheRestOfTheKey) {
 }
 
 TEST(DosKeys, BreakPendingLooksWithoutReading) {
-  ResetMachine();
   PushKey({'a', 0x1E});
   EXPECT_FALSE(BreakPending());
   PushKey(kCtrlC);
@@ -84,7 +82,7 @@ TEST(DosKeys, BreakPendingLooksWithoutReading) {
 // emptied (the keys typed after it too), exit code 255.
 TEST(DosKeys, BreakReadAsAByteEndsWith255) {
   for (BiosKey brk : {kCtrlBreak, kCtrlC}) {
-    ResetMachine();
+    test::FreshPc();
     PushKey({0, 0x48});
     PushKey(brk);
     PushKey({'z', 0x2C});
@@ -102,7 +100,6 @@ TEST(DosKeys, BreakReadAsAByteEndsWith255) {
     EXPECT_TRUE(M().keys.empty());
     EXPECT_FALSE(KeyPressed());
   }
-  ResetMachine();
 }
 
 }  // namespace

@@ -9,8 +9,6 @@ namespace {
 
 class ExitTextTest : public testing::Test {
  protected:
-  void SetUp() override { ResetMachine(); }
-  void TearDown() override { ResetMachine(); }
   static ExitTextStyle Coloured() {
     ExitTextStyle s;
     s.newline = "\r\n";

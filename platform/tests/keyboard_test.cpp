@@ -36,9 +36,6 @@ const Step kAll{Step::kReleaseAll};
 
 class KeyboardTest : public testing::Test {
  protected:
-  void SetUp() override { ResetMachine(); }
-  void TearDown() override { ResetMachine(); }
-
   // Hands the raw keyboard to a "program" that records its bytes.
   void TakeRaw() {
     M().raw_keyboard = [this](uint8_t b) { bytes.push_back(b); };

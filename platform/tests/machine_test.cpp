@@ -14,6 +14,7 @@
 #include "platform/exit_chain.h"
 #include "platform/frontends/headless.h"
 #include "platform/heap.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pc {
 namespace {
@@ -32,14 +33,12 @@ TEST(Dac, IndexesAdvanceEveryThirdByteAndKeepSixBits) {
 }
 
 TEST(Keyboard, ScriptedKeysArriveInOrder) {
-  ResetMachine();
   HeadlessFrontend fe;
   M().frontend = &fe;
   fe.Type("ab");
   EXPECT_EQ(WaitKey().ch, 'a');
   EXPECT_EQ(WaitKey().ch, 'b');
   EXPECT_THROW(WaitKey(), HeadlessStarved);
-  M().frontend = nullptr;
 }
 
 void First() { std::puts("first"); }
@@ -47,7 +46,6 @@ ExitProc g_saved;
 void Second() { ExitRoutine = g_saved; }
 
 TEST(ExitChain, RunsUntilSlotStaysEmpty) {
-  ResetMachine();
   ExitRoutine = First;
   g_saved = ExitRoutine;
   ExitRoutine = Second;
@@ -59,7 +57,6 @@ TEST(ExitChain, RunsUntilSlotStaysEmpty) {
 }
 
 TEST(ExitChain, RunErrorReportsOnScreenAndStderr) {
-  ResetMachine();
   testing::internal::CaptureStderr();
   int code = RunProgram(std::make_unique<HeadlessFrontend>(), [] { RunError(100, 0x0012, 0xAB); });
   EXPECT_EQ(code, 100);
@@ -70,7 +67,6 @@ TEST(ExitChain, RunErrorReportsOnScreenAndStderr) {
 // Blocks a program still holds go back when it ends, however it ends; the
 // leak checker of the sanitizer build sees any that would not.
 TEST(Heap, WhatAProgramHoldsGoesBackWhenItEnds) {
-  SetHeapBudget(kDefaultHeapBytes);
   const std::function<void()> endings[] = {
       [] { HeapGet(1000, 1); },
       [] {
@@ -97,7 +93,6 @@ TEST(Heap, WhatAProgramHoldsGoesBackWhenItEnds) {
 // A block goes back with the size it was handed out with, aligned or not;
 // none is no block; a pointer the heap does not hold ends the program with 204.
 TEST(Heap, ReleaseCountsTheRecordedSize) {
-  SetHeapBudget(kDefaultHeapBytes);
   RunProgram(std::make_unique<HeadlessFrontend>(), [&] {
     void* p = HeapGet(1000, 1);
     void* q = HeapGetAligned(333, 64, 4, 2);
@@ -123,9 +118,8 @@ TEST(Heap, ReleaseCountsTheRecordedSize) {
 }
 
 TEST(DosFile, OpenErrorsAsDosHasThem) {
-  char dir[] = "/tmp/zdosXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string d = dir;
+  const test::ScratchDir scratch{"zdos"};
+  const std::string d = scratch.str();
   std::ofstream(d + "/ro") << "x";
   chmod((d + "/ro").c_str(), 0444);
   mkdir((d + "/sub").c_str(), 0755);
@@ -163,14 +157,12 @@ class CoarseTimers : public pc::Frontend {
 };
 
 TEST(DelayUnit, CoarseTimersKeepThePaceOfARun) {
-  pc::ResetMachine();
   CoarseTimers host;
   pc::M().frontend = &host;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 160; ++i) pc::DelayUnit();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
-  pc::M().frontend = nullptr;
   EXPECT_GE(ms.count(), 195);  // 160 units of 1.25 ms, less the last wait's rounding
   EXPECT_LT(ms.count(), 400);  // waited unit by unit: 640 ms
   // The host does the waiting (the thread never sleeps past it), each wait

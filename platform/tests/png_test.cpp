@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "tests/support/scratch_dir.h"
+
 namespace pc {
 namespace {
 
@@ -14,7 +16,8 @@ TEST(WritePng, RoundTripsThroughLibpng) {
   const int w = 5, h = 3;
   std::vector<uint8_t> rgb(w * h * 3);
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 17);
-  const std::string path = (fs::temp_directory_path() / "zpng_roundtrip.png").string();
+  const test::ScratchDir dir{"zpng"};
+  const std::string path = dir.PathOf("roundtrip.png");
   ASSERT_TRUE(WritePng(path, w, h, rgb));
   EXPECT_FALSE(fs::exists(path + ".part"));
   png_image img{};
@@ -26,14 +29,14 @@ TEST(WritePng, RoundTripsThroughLibpng) {
   EXPECT_EQ(img.width, 5u);
   EXPECT_EQ(img.height, 3u);
   EXPECT_EQ(back, rgb);
-  fs::remove(path);
 }
 
 // Refused with why: the place, or the picture that does not match its size.
 // Nothing is left behind.
 TEST(WritePng, RefusesBadInputAndUnwritablePlaces) {
+  const test::ScratchDir dir{"zpng"};
+  const std::string bad = dir.PathOf("bad.png");
   std::vector<uint8_t> rgb(12);
-  const std::string bad = (fs::temp_directory_path() / "zpng_bad.png").string();
   const struct {
     std::string path;
     int width, height;
@@ -58,10 +61,9 @@ TEST(WritePng, RefusesBadInputAndUnwritablePlaces) {
 // and the part file goes.
 TEST(WritePng, AFailedWriteIsRefusedAndLeavesNothing) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const fs::path dir = fs::temp_directory_path() / "zpng_full";
-  fs::create_directories(dir);
+  const test::ScratchDir scratch{"zpng"};
+  const fs::path dir = scratch.path();
   const fs::path part = dir / "x.png.part";
-  fs::remove(part);
   fs::create_symlink("/dev/full", part);
   std::vector<uint8_t> rgb(64 * 64 * 3);
   uint32_t noise = 1;  // does not compress below the buffer's size
@@ -73,7 +75,6 @@ TEST(WritePng, AFailedWriteIsRefusedAndLeavesNothing) {
   EXPECT_EQ(written.why(), "Write Error");
   EXPECT_FALSE(fs::exists(dir / "x.png"));
   EXPECT_FALSE(fs::is_symlink(part));
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,10 +12,7 @@ namespace {
 
 class DamageTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetMachine();
-    M().text.cursor.visible = false;
-  }
+  void SetUp() override { M().text.cursor.visible = false; }
   // Looks and records, so that the next look starts from the screen as it is.
   void Show(bool lit = true) {
     tracker.Look(M(), lit);

@@ -33,7 +33,6 @@ TEST(Tables, Dac6To8AllValues) {
 // What mode 13h loads: 6-bit values; the first 16 are the text colours, 16-31
 // a rising grey ramp from black to white, 248-255 black.
 TEST(Tables, DefaultPalette) {
-  ResetMachine();
   SetVideoMode(kModeGfx);
   const auto& rgb = M().vga.dac.rgb();
   for (int i = 0; i < kPaletteBytes; ++i) EXPECT_LE(rgb[i], 63) << i;
@@ -49,7 +48,6 @@ TEST(Tables, DefaultPalette) {
   EXPECT_EQ(rgb[16 * 3], 0);
   EXPECT_EQ(rgb[31 * 3], 63);
   for (int i = 248 * 3; i < kPaletteBytes; ++i) EXPECT_EQ(rgb[i], 0) << i / 3;
-  ResetMachine();
 }
 
 // All 256 bytes: ASCII as itself, each byte its own character (so the way

@@ -135,7 +135,6 @@ std::string Describe(PcKey key, KeyMods m) {
 class KeyAgreement : public testing::TestWithParam<const char*> {};
 
 TEST_P(KeyAgreement, TerminalAndWindowGiveTheSameBiosKeys) {
-  ResetMachine();
   PipeTerminal terminal(GetParam());
   for (bool application : {true, false}) {
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {

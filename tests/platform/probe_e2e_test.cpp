@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace e2e {
 namespace {
@@ -278,9 +279,10 @@ TEST(ProbeTerminalTypes, UnknownTypesFallBackAndDumbOnesAreRefused) {
 // A terminal description of our own for 24-bit colour, compiled into a
 // temporary terminfo folder: xterm-256color plus direct RGB colours.
 std::string DirectColourTerminfo() {
+  static const pc::test::ScratchDir scratch{"probe-terminfo"};
   static const std::string dir = [] {
-    std::string d = testing::TempDir() + "probe_terminfo_" + std::to_string(getpid());
-    std::string src = d + ".src";
+    const std::string d = scratch.PathOf("terminfo");
+    const std::string src = scratch.PathOf("probe-direct.src");
     FILE* f = std::fopen(src.c_str(), "w");
     std::fputs(
         "probe-direct|xterm with direct colour for tests,\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/support/fresh_pc.h"
 
 namespace pc {
 namespace {
@@ -196,7 +197,7 @@ TEST(WebKeys, PageEventsBecomeBiosKeys) {
       {"keys the PC lacks", {Down("Lang1"), Up("Lang1")}, {}},
   };
   for (const PageCase& c : cases) {
-    ResetMachine();
+    test::FreshPc();
     Keyboard kb;
     int bells = 0;
     for (const WebKeyEvent& e : c.events)
@@ -204,13 +205,11 @@ TEST(WebKeys, PageEventsBecomeBiosKeys) {
     EXPECT_EQ(std::vector<BiosKey>(M().keys.begin(), M().keys.end()), c.keys) << c.name;
     EXPECT_EQ(bells, c.bells) << c.name;
   }
-  ResetMachine();
 }
 
 // wavedemo's view: scan codes, and a break for every key held when the
 // page loses the focus, in the order the keys went down.
 TEST(WebKeys, PageEventsOnTheRawKeyboard) {
-  ResetMachine();
   std::vector<uint8_t> bytes;
   M().raw_keyboard = [&](uint8_t b) { bytes.push_back(b); };
   Keyboard kb;
@@ -221,7 +220,6 @@ TEST(WebKeys, PageEventsOnTheRawKeyboard) {
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0xE0, 0x4D, 0x39, 0xE0, 0x4D, 0xE0, 0xCD, 0xB9, 0x1D, 0xE0,
                                          0x46, 0xE0, 0xC6}));
   EXPECT_TRUE(M().keys.empty());
-  ResetMachine();
 }
 
 }  // namespace

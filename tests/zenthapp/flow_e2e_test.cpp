@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace e2e {
 namespace {
@@ -41,19 +42,10 @@ struct Route {
 
 class ZenthappTest : public ::testing::TestWithParam<Route> {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("zenthapp_e2e_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   void Start(bool real_pace) {
     RunOptions o;
     o.program = ZENTHAPP_PATH;
-    o.cwd = dir.string();
+    o.cwd = scratch.str();
     if (real_pace) {
       // A knob value meant for another process leaves the real pace.
       o.env = {{"ZENTH_TEST_DELAY_UNIT", "1:" + std::to_string(kQuickDelayUnitUs)}};
@@ -89,7 +81,7 @@ class ZenthappTest : public ::testing::TestWithParam<Route> {
     return true;
   }
 
-  std::filesystem::path dir;
+  pc::test::ScratchDir scratch{"zenthapp-e2e"};
   std::unique_ptr<PtySession> s;
 };
 
@@ -159,8 +151,8 @@ TEST_P(ZenthappTest, TitlePauseInformationAndQuit) {
   EXPECT_EQ(s->CursorCol(), 1);
   EXPECT_EQ(s->At(5, 1).fg_index, -1) << "colours reset for the shell";
   // Only the information screen was visited: no application file is made.
-  EXPECT_FALSE(std::filesystem::exists(dir / "ARTIST.APP"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "COURIER.APP"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "ARTIST.APP"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "COURIER.APP"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ZenthappTest,

@@ -95,7 +95,7 @@ class FormsE2e : public ::testing::Test {
     app_->Char(' ');
   }
 
-  zenth::testing::ScratchDir scratch_{"zenth-forms-e2e"};
+  pc::test::ScratchDir scratch_{"zenth-forms-e2e"};
   std::string dir_;
   std::unique_ptr<e2e::PtySession> app_;
 };

@@ -70,7 +70,7 @@ Outcome RunWithout(int in_fd, int out_fd, const std::string& dir) {
 }
 
 TEST(NoTerminal, NoDisplayEitherSaysSoInOneLineAndEndsWith1) {
-  zenth::testing::ScratchDir scratch("zenth-no-terminal");
+  pc::test::ScratchDir scratch("zenth-no-terminal");
   int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
   std::string file = scratch.str() + "/out.txt";
   int file_out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -101,7 +101,7 @@ TEST(NoTerminal, NoDisplayEitherSaysSoInOneLineAndEndsWith1) {
 
 // TERM=dumb on a real terminal: the terminal cannot place its cursor.
 TEST(NoTerminal, DumbTerminalWithoutDisplaySaysSoInOneLine) {
-  zenth::testing::ScratchDir scratch("zenth-dumb");
+  pc::test::ScratchDir scratch("zenth-dumb");
   RunOptions o;
   o.program = ZENTHAPP_PATH;
   o.cwd = scratch.str();

@@ -181,8 +181,8 @@ class SshLogin : public ::testing::Test {
     return 0;
   }
 
-  zenth::testing::ScratchDir keys_{"zenth-ssh"};
-  zenth::testing::ScratchDir work_{"zenth-ssh-work"};
+  pc::test::ScratchDir keys_{"zenth-ssh"};
+  pc::test::ScratchDir work_{"zenth-ssh-work"};
   std::string dir_, user_;
   int port_ = -1;
   pid_t sshd_ = -1;

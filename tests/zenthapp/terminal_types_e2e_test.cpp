@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tests/support/pty_harness.h"
-#include "tests/support/scratch.h"
+#include "tests/support/scratch_dir.h"
 
 namespace e2e {
 namespace {
@@ -122,7 +122,7 @@ bool Described(const std::string& term) {
 
 class TerminalTypes : public ::testing::TestWithParam<TypeCase> {
  protected:
-  zenth::testing::ScratchDir scratch_{"zenth-term-types"};
+  pc::test::ScratchDir scratch_{"zenth-term-types"};
 };
 
 TEST_P(TerminalTypes, ScreensAsUnderXterm256Color) {

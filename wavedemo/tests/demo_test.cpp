@@ -7,7 +7,9 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/heap.h"
 #include "platform/vga.h"
+#include "tests/support/scratch_dir.h"
 #include "wavedemo/keyboard.h"
 #include "wavedemo/pcx.h"
 #include "wavedemo/registry.h"
@@ -35,7 +37,6 @@ struct DemoRun {
   std::string err;
 
   void Run() {
-    pc::ExitRoutine = nullptr;
     testing::internal::CaptureStderr();
     code = test::RunHeadless(
         [&](pc::HeadlessFrontend& fe) {
@@ -66,7 +67,7 @@ struct DemoRun {
 class DemoProgram : public testing::Test {
  protected:
   void SetUp() override {
-    test::FreshMachine();
+    dir_.Enter();
     heap_at_start_ = pc::HeapFree();
   }
   void UsePicture() { test::WriteFile("quazmor.pcx", test::ReadFile(QUAZMOR_PCX)); }
@@ -88,7 +89,7 @@ class DemoProgram : public testing::Test {
     ASSERT_GE(run.shown.size(), 41u);
     EXPECT_EQ(run.shown.back().dac, (pc::PaletteBlock{})) << "the fade ends black";
   }
-  test::ScratchDir dir_;
+  pc::test::ScratchDir dir_{"wavedemo"};
   size_t heap_at_start_ = 0;
 };
 
@@ -116,7 +117,7 @@ TEST_F(DemoProgram, KeysScreenThenWavingPictureThenFadeAndExit) {
   Bytes picture;
   pc::PaletteBlock palette;
   ReadPicture(picture, palette);
-  test::FreshMachine();
+  pc::test::FreshPc();  // the program starts on a PC of its own
 
   DemoRun run;
   // Keys screen: A, Enter and ESC pressed and released change nothing; then SPACE.
@@ -207,7 +208,7 @@ TEST_F(DemoProgram, AmplitudeKeysStepOncePerFrameWithinBounds) {
       {"minus wins over plus", {0x0C, 0x4E}, 5, 23},
   };
   for (const Case& c : cases) {
-    test::FreshMachine();
+    pc::test::FreshPc();
     DemoRun run;
     run.script = {0x39, 0xB9};
     run.script.insert(run.script.end(), c.keys.begin(), c.keys.end());
@@ -219,7 +220,7 @@ TEST_F(DemoProgram, AmplitudeKeysStepOncePerFrameWithinBounds) {
   }
   // Both held at 0: 0, 1, 0, 1 ... from frame to frame.
   for (int extra : {0, 1, 2, 3}) {
-    test::FreshMachine();
+    pc::test::FreshPc();
     DemoRun run;
     run.script = {0x39, 0xB9, 0x0C};
     run.script.insert(run.script.end(), 29, kTick);
@@ -252,7 +253,6 @@ TEST_F(DemoProgram, DirectionKeysScrollWithWrapAround) {
       {"centre", {5}, {}, 0, 0},
       {"letters", {}, {4, 6, 8, 2, 7}, 0, 0},
   };
-  test::FreshMachine();
   InitKeyboard();
   auto* b = WaveBackground::Init<DemoBackground>(50, 30);
   for (const Case& c : cases) {
@@ -270,14 +270,12 @@ TEST_F(DemoProgram, DirectionKeysScrollWithWrapAround) {
   b->ScrollX = 17;
   for (int i = 0; i < 320; ++i) b->AfterDraw();
   EXPECT_EQ(b->ScrollX, 17);
-  std::memset(&g_keys.KeyState, 0, sizeof g_keys.KeyState);
   b->Done();
-  RestoreKeyboard();
 }
 
 TEST_F(DemoProgram, NoHeapForTheBackgroundEndsWith203AndGivesTheKeyboardBack) {
   const size_t registry = sizeof(RegistryNode) + sizeof(ExitAction);
-  test::FreshMachine(registry + 64004 + sizeof(DemoBackground) - 1);
+  pc::SetHeapBudget(registry + 64004 + sizeof(DemoBackground) - 1);
   DemoRun run;
   run.script = {0x39};
   run.Run();
@@ -300,7 +298,7 @@ TEST_F(DemoProgram, PictureUnderTwoBytesEndsWithError100) {
 
 TEST_F(DemoProgram, PictureAsDirectoryOrReadOnlyRunsBlack) {
   for (bool directory : {true, false}) {
-    test::FreshMachine();
+    pc::test::FreshPc();
     if (directory) {
       mkdir("quazmor.pcx", 0755);
     } else {

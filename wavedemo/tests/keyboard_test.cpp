@@ -17,15 +17,8 @@ using Bytes = std::vector<uint8_t>;
 class KeyboardUnit : public testing::Test {
  protected:
   void SetUp() override {
-    test::FreshMachine();
     InitRegistry();
     InitKeyboard();
-  }
-  void TearDown() override {
-    pc::ExitRoutine = nullptr;
-    RegistryExit();
-    pc::ExitRoutine = nullptr;
-    pc::M().frontend = nullptr;
   }
   void Feed(const Bytes& bytes) {
     for (uint8_t b : bytes) pc::M().raw_keyboard(b);
@@ -114,16 +107,14 @@ TEST_F(KeyboardUnit, InstallAndRestoreAreHarmlessWhenRepeated) {
   ASSERT_TRUE(pc::M().raw_keyboard);
   pc::M().raw_keyboard(0x39);
   EXPECT_EQ(earlier_calls, 2);
-  pc::M().raw_keyboard = nullptr;
 }
 
 TEST_F(KeyboardUnit, ExitChainGivesTheKeyboardBack) {
   EXPECT_TRUE(pc::M().raw_keyboard);
-  pc::ExitRoutine = nullptr;
+  pc::ExitRoutine = nullptr;  // the chain empties the slot before calling
   RegistryExit();
   EXPECT_FALSE(pc::M().raw_keyboard);
   EXPECT_FALSE(g_keys.KeyboardInstalled);
-  InitRegistry();  // for TearDown
 }
 
 TEST_F(KeyboardUnit, WaitKeysReleased) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/heap.h"
+#include "tests/support/scratch_dir.h"
 #include "wavedemo/gen/pcx_writer.h"
 #include "wavedemo/tests/pcx_reference.h"
 #include "wavedemo/tests/support.h"
@@ -133,12 +134,12 @@ TEST(PcxDecode, NeverWritesOutsideThePage) {
 class PcxLoad : public testing::Test {
  protected:
   void SetUp() override {
-    test::FreshMachine();
+    dir_.Enter();
     InitVideo();
     g_video.ActiveSegment = page_.page();
     g_video.Palette.fill(7);
   }
-  test::ScratchDir dir_;
+  pc::test::ScratchDir dir_{"wavedemo"};
   GuardedPage page_;
 };
 
@@ -241,7 +242,6 @@ TEST_F(PcxLoad, FilesThatCannotBeOpenedForWritingAnswer3) {
 
 TEST_F(PcxLoad, FilesUnderTwoBytesEndWithError100) {
   for (const Bytes& f : {Bytes{}, Bytes{10}}) {
-    test::FreshMachine();
     test::WriteFile("tiny.pcx", f);
     testing::internal::CaptureStderr();
     int code = test::RunHeadless([](pc::HeadlessFrontend&) {}, [] { LoadPcx("tiny.pcx"); });
@@ -254,7 +254,7 @@ TEST_F(PcxLoad, FilesUnderTwoBytesEndWithError100) {
 
 TEST_F(PcxLoad, NoHeapForTheReadBufferEndsWithError203) {
   test::WriteFile("pic.pcx", PcxFile(5, {1}));
-  test::FreshMachine(32766);
+  pc::SetHeapBudget(32766);
   testing::internal::CaptureStderr();
   int code = test::RunHeadless([](pc::HeadlessFrontend&) {}, [] { LoadPcx("pic.pcx"); });
   testing::internal::GetCapturedStderr();
@@ -318,8 +318,9 @@ std::vector<std::pair<std::string, Bytes>> TestPictures() {
 
 TEST(PcxDecode, EveryPictureAsThePlainReadingHasIt) {
   for (const auto& [name, file] : TestPictures()) {
-    test::FreshMachine();
-    test::ScratchDir dir;
+    pc::test::FreshPc();
+    pc::test::ScratchDir dir{"wavedemo"};
+    dir.Enter();
     test::WriteFile("pic.pcx", file);
     InitVideo();
     GuardedPage page;

@@ -19,7 +19,6 @@ void ActionC() { g_log += 'C'; }
 void Earlier() { g_log += 'E'; }
 
 TEST(Registry, ActionsRunNewestFirstAtProgramEndAndChainGoesOn) {
-  test::FreshMachine();
   g_log.clear();
   const size_t free_before = pc::HeapFree();
   int code = test::RunHeadless([](pc::HeadlessFrontend&) {},
@@ -41,14 +40,12 @@ TEST(Registry, ActionsRunNewestFirstAtProgramEndAndChainGoesOn) {
 }
 
 TEST(Registry, ExitRestoresTheEarlierRoutine) {
-  test::FreshMachine();
   pc::ExitRoutine = Earlier;
   InitRegistry();
   EXPECT_EQ(pc::ExitRoutine, &RegistryExit);
   pc::ExitRoutine = nullptr;  // the chain empties the slot before calling
   RegistryExit();
   EXPECT_EQ(pc::ExitRoutine, &Earlier);
-  pc::ExitRoutine = nullptr;
 }
 
 TEST(Registry, DisposeAllOfAnEmptyListClearsHeadAndTail) {
@@ -74,7 +71,7 @@ TEST(Registry, AddFirstPutsTheNewestAtTheHead) {
 }
 
 TEST(Registry, RegisteringWithoutHeapEndsWithError203) {
-  test::FreshMachine(16);
+  pc::SetHeapBudget(16);
   testing::internal::CaptureStderr();
   int code = test::RunHeadless([](pc::HeadlessFrontend&) {},
                                [] {
@@ -87,7 +84,6 @@ TEST(Registry, RegisteringWithoutHeapEndsWithError203) {
 }
 
 TEST(Blocks, HeaderHoldsTotalSizeAndFreeGivesItBack) {
-  test::FreshMachine();
   const size_t free_before = pc::HeapFree();
   void* p = AllocBlock(pc::kPageBytes);
   ASSERT_NE(p, nullptr);
@@ -115,7 +111,7 @@ TEST(Blocks, AnswerNoneWhenTheRequestDoesNotFit) {
       {200000, 0xFFFFFFFF, false},
   };
   for (const Case& c : cases) {
-    test::FreshMachine(c.heap);
+    pc::SetHeapBudget(c.heap);  // each case gives back what it took
     void* p = AllocBlock(c.size);
     EXPECT_EQ(p != nullptr, c.fits) << c.heap << " " << c.size;
     if (p) {

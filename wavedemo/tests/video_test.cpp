@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/heap.h"
 #include "platform/vga.h"
 #include "wavedemo/registry.h"
 #include "wavedemo/tests/support.h"
@@ -36,7 +37,6 @@ std::vector<pc::PaletteBlock> RecordFade(uint16_t steps, const pc::PaletteBlock&
 }
 
 TEST(Video, FadeOutShowsOnePalettePerRetraceDownToBlack) {
-  test::FreshMachine();
   InitVideo();
   pc::PaletteBlock p{};
   for (int j = 0; j < pc::kPaletteBytes; ++j) p[j] = static_cast<uint8_t>(j % 64);
@@ -53,7 +53,6 @@ TEST(Video, FadeOutShowsOnePalettePerRetraceDownToBlack) {
 }
 
 TEST(Video, FadeOutOfOneStepIsThePaletteThenBlack) {
-  test::FreshMachine();
   pc::PaletteBlock p;
   p.fill(50);
   auto shown = RecordFade(1, p);
@@ -63,7 +62,6 @@ TEST(Video, FadeOutOfOneStepIsThePaletteThenBlack) {
 }
 
 TEST(Video, SetPaletteWritesAllEntriesThroughThePorts) {
-  test::FreshMachine();
   pc::PaletteBlock p;
   for (int j = 0; j < pc::kPaletteBytes; ++j) p[j] = static_cast<uint8_t>((j * 7) % 64);
   pc::OutPort(0x3C8, 200);  // a write index left elsewhere does not matter
@@ -77,7 +75,7 @@ TEST(Video, InitAndCloseGraphicsRestoreModeAndHeap) {
     int blocks;
   } cases[] = {{0, 0}, {1, 0}, {2, 1}, {4, 3}, {8, 7}, {12, 7}};
   for (const Case& c : cases) {
-    test::FreshMachine();
+    pc::test::FreshPc();
     InitVideo();
     const size_t free_before = pc::HeapFree();
     pc::M().vga.vram.fill(9);
@@ -102,7 +100,6 @@ TEST(Video, InitAndCloseGraphicsRestoreModeAndHeap) {
 }
 
 TEST(Video, ActivePageFollowsThePageTable) {
-  test::FreshMachine();
   InitVideo();
   InitGraphics(2);
   SetActivePage(2);
@@ -114,7 +111,7 @@ TEST(Video, ActivePageFollowsThePageTable) {
 }
 
 TEST(Video, NoHeapForAPageEndsWithError203InTextMode) {
-  test::FreshMachine(64003);
+  pc::SetHeapBudget(64003);
   testing::internal::CaptureStderr();
   int code = test::RunHeadless([](pc::HeadlessFrontend&) {},
                                [] {
@@ -128,7 +125,6 @@ TEST(Video, NoHeapForAPageEndsWithError203InTextMode) {
 }
 
 TEST(Video, CopyPageCopiesTheWholePage) {
-  test::FreshMachine();
   InitVideo();
   InitGraphics(3);
   for (int i = 0; i < pc::kPageBytes; ++i)
@@ -141,7 +137,6 @@ TEST(Video, CopyPageCopiesTheWholePage) {
 }
 
 TEST(Video, PagesStartOnACacheLine) {
-  test::FreshMachine();
   InitVideo();
   InitGraphics(4);
   for (int i = 1; i <= 4; ++i)

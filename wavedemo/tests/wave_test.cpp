@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/heap.h"
 #include "wavedemo/tests/support.h"
 #include "wavedemo/video.h"
 
@@ -12,7 +13,6 @@ namespace wave {
 namespace {
 
 TEST(Wave, SetWaveBuildsTheCosineTable) {
-  test::FreshMachine();
   WaveBackground* w = WaveBackground::Init(50, 30);
   const int16_t want[50] = {30,  30,  29,  28,  26,  24,  22,  19,  16,  13,  9,   6,   2,
                             -2,  -6,  -9,  -13, -16, -19, -22, -24, -26, -28, -29, -30, -30,
@@ -25,7 +25,6 @@ TEST(Wave, SetWaveBuildsTheCosineTable) {
 }
 
 TEST(Wave, PeriodIsCappedAndEntriesBeyondItAreKept) {
-  test::FreshMachine();
   WaveBackground* w = WaveBackground::Init(150, 40);
   EXPECT_EQ(w->Period, 100);
   EXPECT_EQ(w->Offsets[0], 40);
@@ -47,7 +46,6 @@ TEST(Wave, PeriodIsCappedAndEntriesBeyondItAreKept) {
 }
 
 TEST(Wave, StepPhaseCyclesThroughThePeriod) {
-  test::FreshMachine();
   WaveBackground* w = WaveBackground::Init(50, 0);
   for (int i = 1; i <= 120; ++i) {
     w->StepPhase();
@@ -71,7 +69,6 @@ TEST(Wave, RotateRowMovesContentLeft) {
 }
 
 TEST(Wave, WrapColumnCorrectsOnce) {
-  test::FreshMachine();
   WaveBackground* w = WaveBackground::Init(50, 0);
   struct Case {
     int16_t in, out;
@@ -88,7 +85,6 @@ class WaveDraw : public testing::TestWithParam<bool> {
   void SetUp() override {
     UseWideRowMoves(GetParam());
     if (GetParam() && !WideRowMoves()) GTEST_SKIP() << "this processor has no AVX2 moves";
-    test::FreshMachine();
     InitVideo();
     src_.resize(pc::kPageBytes);
     dst_.assign(pc::kPageBytes, 0xEE);
@@ -100,8 +96,6 @@ class WaveDraw : public testing::TestWithParam<bool> {
   }
   void TearDown() override {
     if (w_) w_->Done();
-    g_video.PageTable.fill(nullptr);
-    UseWideRowMoves(true);
   }
   // The source row that destination row r shows, and its rotation.
   void ExpectRow(int r, int source_row, int rotation) {
@@ -207,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(RowMoves, WaveDraw, testing::Bool(),
                          });
 
 TEST(WaveHeap, NoHeapForTheObjectEndsWithError203) {
-  test::FreshMachine(sizeof(WaveBackground) - 1);
+  pc::SetHeapBudget(sizeof(WaveBackground) - 1);
   testing::internal::CaptureStderr();
   int code = test::RunHeadless([](pc::HeadlessFrontend&) {}, [] { WaveBackground::Init(50, 30); });
   testing::internal::GetCapturedStderr();
@@ -215,7 +209,6 @@ TEST(WaveHeap, NoHeapForTheObjectEndsWithError203) {
 }
 
 TEST(WaveHeap, DoneGivesTheMemoryBack) {
-  test::FreshMachine();
   const size_t before = pc::HeapFree();
   auto* w = WaveBackground::Init<CountingBackground>(50, 30);
   EXPECT_EQ(pc::HeapFree(), before - sizeof(CountingBackground));

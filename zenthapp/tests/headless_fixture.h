@@ -1,4 +1,5 @@
-// Runs pieces of ZENTHAPP on the headless front end with a fresh machine.
+// Runs pieces of ZENTHAPP on the headless front end (of a fresh PC, as
+// every test gets one).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -6,18 +7,13 @@
 
 #include "platform/frontends/headless.h"
 #include "platform/machine.h"
-#include "zenthapp/console.h"
+#include "zenthapp/tests/support.h"
 
 namespace zenth::testing {
 
 class HeadlessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pc::ResetMachine();
-    ResetConsole();
-    pc::M().frontend = &fe_;
-  }
-  void TearDown() override { pc::M().frontend = nullptr; }
+  void SetUp() override { pc::M().frontend = &fe_; }
 
   void Key(uint8_t ch, uint8_t scan = 0) { fe_.script.emplace_back(pc::BiosKey{ch, scan}); }
   void Extended(uint8_t scan) { Key(0, scan); }

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "record_fixture.h"
+#include "tests/support/fresh_pc.h"
 #include "zenthapp/line_editor.h"
 
 namespace zenth {
@@ -314,7 +315,7 @@ TEST_F(RecordErrors, DirectoryOrFifoOfThatName) {
   ASSERT_EQ(mkdir("ARTIST.APP", 0755), 0);
   ASSERT_EQ(mkfifo("COURIER.APP", 0666), 0);
   for (const char* name : {"ARTIST.APP", "COURIER.APP"}) {
-    pc::ResetMachine();
+    pc::test::FreshPc();
     bool asked = false;
     EXPECT_EQ(StoreAfterQuestion(name, &asked), 0) << name;
     EXPECT_FALSE(asked) << name;
@@ -424,7 +425,7 @@ TEST_F(RecordErrors, SameLineEveryTime) {
   bool asked = false;
   StoreAfterQuestion("ARTIST.APP", &asked);
   std::string first = Row(RowsWith(" in module ")[0]);
-  pc::ResetMachine();
+  pc::test::FreshPc();
   StoreAfterQuestion("ARTIST.APP", &asked);
   EXPECT_EQ(Row(RowsWith(" in module ")[0]), first);
 }

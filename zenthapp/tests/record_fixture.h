@@ -24,7 +24,7 @@ class InTempDir : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    scratch_ = std::make_unique<ScratchDir>("zenth-forms");
+    scratch_ = std::make_unique<pc::test::ScratchDir>("zenth-forms");
     dir_ = scratch_->str();
     home_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
@@ -33,7 +33,6 @@ class InTempDir : public HeadlessTest {
     std::filesystem::current_path(home_);
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
     scratch_.reset();
-    HeadlessTest::TearDown();
   }
 
   // Runs the body as the program does, with these keys, and returns the
@@ -77,7 +76,7 @@ class InTempDir : public HeadlessTest {
     return rows;
   }
 
-  std::unique_ptr<ScratchDir> scratch_;
+  std::unique_ptr<pc::test::ScratchDir> scratch_;
   std::string dir_;
   std::filesystem::path home_;
   std::vector<std::string> mounts_;

@@ -394,7 +394,7 @@ TEST(RecordKillLoop, EveryKillLeavesAWholeRecord) {
               static_cast<unsigned long long>(seed), g_options.kills, g_options.jobs);
   std::vector<Case> cases = MakeCases(seed, g_options.kills);
 
-  zenth::testing::ScratchDir scratch("zenth-kill-loop");
+  pc::test::ScratchDir scratch("zenth-kill-loop");
   const fs::path& root = scratch.path();
   Tally tally;
   auto begin = Clock::now();

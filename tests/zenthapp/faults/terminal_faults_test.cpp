@@ -239,7 +239,7 @@ class TerminalFaults : public ::testing::Test {
     return WEXITSTATUS(*status);
   }
 
-  zenth::testing::ScratchDir scratch{"zenth-term-faults"};
+  pc::test::ScratchDir scratch{"zenth-term-faults"};
   fs::path dir;
   bool detached = false;
   // The pause prompts at their own pace: for the tests that do something

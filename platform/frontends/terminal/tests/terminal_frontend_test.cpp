@@ -89,7 +89,6 @@ std::string VisibleText(const std::string& out) {
 class TerminalFrontendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetMachine();
     tcgetattr(pty.slave, &initial_termios);
     frontend = MakeTerminalFrontend({pty.slave, pty.slave, "xterm-256color"}).value();
     M().frontend = frontend.get();
@@ -99,7 +98,6 @@ class TerminalFrontendTest : public ::testing::Test {
   void TearDown() override {
     if (frontend) frontend->Shutdown();
     M().frontend = nullptr;
-    M().keys.clear();
   }
   // Pumps until the key buffer holds n keys or a second has passed.
   std::vector<BiosKey> KeysAfter(std::string_view bytes, size_t n) {
@@ -317,7 +315,6 @@ TEST_F(TerminalFrontendTest, SignalsBecomeTheQuitSignal) {
     frontend->Pump(1000);
     EXPECT_EQ(M().quit_signal, sig);
   }
-  M().quit_signal = 0;
 }
 
 TEST_F(TerminalFrontendTest, PumpWaitsNoLongerThanItsTimeout) {

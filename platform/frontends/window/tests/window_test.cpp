@@ -18,6 +18,8 @@
 #include "platform/render.h"
 #include "platform/tty.h"
 #include "platform/vga.h"
+#include "tests/support/fresh_pc.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pc {
 namespace {
@@ -50,7 +52,6 @@ class Window : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kDummyDriver);
-    ResetMachine();
     fe = std::make_unique<WindowFrontend>("window test");
     M().frontend = fe.get();
   }
@@ -71,7 +72,6 @@ class Window : public testing::Test {
 TEST_F(Window, SetsADefaultQuitHandlerOnlyWhenNoneIsSet) {
   ASSERT_TRUE(M().on_quit);
   int got = 0;
-  ResetMachine();
   M().on_quit = [&](int sig) { got = sig; };
   WindowFrontend second("second");
   M().on_quit(5);
@@ -91,7 +91,7 @@ TEST_F(Window, ClosingTheWindowAsksTheProgramToQuit) {
 }
 
 TEST_F(Window, DefaultQuitEndsTheProgramWithCodeZero) {
-  ResetMachine();
+  test::FreshPc();  // without the fixture's window's quit handler
   auto owned = std::make_unique<WindowFrontend>("quit");
   WindowFrontend* w = owned.get();
   testing::internal::CaptureStdout();
@@ -121,7 +121,7 @@ TEST_F(Window, HangupEndsTheProgramThroughItsQuitHandler) {
 
   fe.reset();
   EXPECT_EQ(HangupDisposition(), SIG_DFL) << "the old disposition is back";
-  ResetMachine();
+  test::FreshPc();
   int got = 0;
   M().on_quit = [&](int sig) {
     got = sig;
@@ -162,7 +162,7 @@ TEST_F(Window, ShutdownIntoAClosedPipeStillEnds) {
 TEST_F(Window, IgnoredHangupStaysIgnored) {
   fe.reset();
   signal(SIGHUP, SIG_IGN);
-  ResetMachine();
+  test::FreshPc();
   {
     WindowFrontend w("nohup");
     raise(SIGHUP);
@@ -410,10 +410,8 @@ TEST_F(Window, RawKeyboardGetsScanCodesAndTheBiosNothing) {
 }
 
 TEST_F(Window, PlatformKeysNeverReachTheRawKeyboard) {
-  char dir[] = "/tmp/zwinXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
+  test::ScratchDir dir{"zwin"};
+  dir.Enter();
   std::vector<uint8_t> bytes;
   M().raw_keyboard = [&](uint8_t b) { bytes.push_back(b); };
   Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12), KeyEvent(SDL_KEYUP, SDL_SCANCODE_F12),
@@ -423,8 +421,6 @@ TEST_F(Window, PlatformKeysNeverReachTheRawKeyboard) {
         KeyEvent(SDL_KEYUP, SDL_SCANCODE_LALT)});
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0x38, 0xB8}));
   EXPECT_TRUE(fs::exists("zenth0001.png"));
-  fs::current_path(old);
-  fs::remove_all(dir);
 }
 
 SDL_Event WindowEvent(Uint8 what) {
@@ -504,16 +500,12 @@ TEST_F(Window, BreaksOnlyForMakesTheRawKeyboardGot) {
 
 // F12 let go in another window: the next F12 still takes a screenshot.
 TEST_F(Window, PlatformKeyHeldAtFocusLossWorksAgain) {
-  char dir[] = "/tmp/zwinXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
+  test::ScratchDir dir{"zwin"};
+  dir.Enter();
   Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12), WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
         WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12)});
   EXPECT_TRUE(fs::exists("zenth0001.png"));
   EXPECT_TRUE(fs::exists("zenth0002.png"));
-  fs::current_path(old);
-  fs::remove_all(dir);
 }
 
 // Reads an 8-bit RGB PNG with libpng.
@@ -528,10 +520,8 @@ bool ReadPng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb)
 }
 
 TEST_F(Window, ScreenshotsTakeTheNextFreeNumberAtNativeSize) {
-  char dir[] = "/tmp/zwinXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
+  test::ScratchDir dir{"zwin"};
+  dir.Enter();
   { std::ofstream("zenth0001.png") << "taken"; }
   std::ofstream("zenth0003.png") << "taken";
 
@@ -555,8 +545,6 @@ TEST_F(Window, ScreenshotsTakeTheNextFreeNumberAtNativeSize) {
   EXPECT_EQ(got[3 * 3 + 0], 0xFF);  // pixel 3 has colour 3: 63 -> 255, 32 -> 130, 1 -> 4
   EXPECT_EQ(got[3 * 3 + 1], 130);
   EXPECT_EQ(got[3 * 3 + 2], 4);
-  fs::current_path(old);
-  fs::remove_all(dir);
 }
 
 TEST_F(Window, ShutdownLeavesTheTextScreenInTheTerminal) {
