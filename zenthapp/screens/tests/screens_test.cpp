@@ -8,11 +8,13 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/ansi_driver.h"
 #include "platform/text_screen.h"
+#include "zenthapp/form.h"
 
 namespace zenth::screens {
 namespace {
@@ -537,66 +539,62 @@ TEST(FormPages, LogoHasLightGreenBelowItsTipsAndCellsOnMagenta) {
 
 // ------------------------------------------------------------ forms
 
+// What the first page shows left of each question, in asking order, and
+// the last column of its dot leader. Where each answer goes (row, column)
+// is the form's own table.
 struct Label {
-  int row;
   const char* text;
-  int input_col;
   int leader_end;
 };
 
 const Label kArtistLabels[] = {
-    {6, "handle", 9, 80},
-    {7, "first name", 13, 80},
-    {8, "current affiliations", 23, 80},
-    {9, "past affiliations", 20, 80},
-    {10, "area code", 12, 80},
-    {11, "state", 8, 80},
-    {12, "phone number", 15, 80},
-    {13, "age", 6, 80},
-    {14, "years modeming", 17, 80},
-    {15, "years drawing", 16, 80},
-    {16, "board name (if any)", 22, 80},
-    {17, "board number", 15, 80},
-    {18, "other board info (optional)", 30, 79},
-    {19, "position applying for (ans/asc/rip/vga/etc)", 46, 80},
-    {20, "can you release every month", 30, 80},
-    {21, "if so, how many (average)", 28, 80},
-    {22, "do you need a courier to pick up your work", 45, 80},
+    {"handle", 80},
+    {"first name", 80},
+    {"current affiliations", 80},
+    {"past affiliations", 80},
+    {"area code", 80},
+    {"state", 80},
+    {"phone number", 80},
+    {"age", 80},
+    {"years modeming", 80},
+    {"years drawing", 80},
+    {"board name (if any)", 80},
+    {"board number", 80},
+    {"other board info (optional)", 79},
+    {"position applying for (ans/asc/rip/vga/etc)", 80},
+    {"can you release every month", 80},
+    {"if so, how many (average)", 80},
+    {"do you need a courier to pick up your work", 80},
 };
 
 const Label kCourierLabels[] = {
-    {6, "handle", 9, 80},
-    {7, "first name", 13, 80},
-    {8, "current affiliations", 23, 80},
-    {9, "past affiliations", 20, 80},
-    {10, "area code", 12, 80},
-    {11, "state", 8, 80},
-    {12, "phone number", 15, 80},
-    {13, "age", 6, 80},
-    {14, "years modeming", 17, 80},
-    {15, "board name (if any)", 22, 80},
-    {16, "board number", 15, 80},
-    {17, "other board info (optional)", 30, 80},
-    {18, "do you have internet access", 30, 80},
-    {19, "will you be able to call the WHQ AT LEAST 3 times a month", 60, 80},
-    {20, "can you call out of the country", 34, 80},
-    {21, "how do you make your calls (pbx/cards/pay/etc)", 49, 80},
+    {"handle", 80},
+    {"first name", 80},
+    {"current affiliations", 80},
+    {"past affiliations", 80},
+    {"area code", 80},
+    {"state", 80},
+    {"phone number", 80},
+    {"age", 80},
+    {"years modeming", 80},
+    {"board name (if any)", 80},
+    {"board number", 80},
+    {"other board info (optional)", 80},
+    {"do you have internet access", 80},
+    {"will you be able to call the WHQ AT LEAST 3 times a month", 80},
+    {"can you call out of the country", 80},
+    {"how do you make your calls (pbx/cards/pay/etc)", 80},
 };
 
 struct FormCase {
   const char* name;
-  const ScreenScript* script;
-  const char* title;
-  int title_col;
-  const Label* labels;
-  size_t label_count;
+  const ApplicationForm& (*form)();
+  std::span<const Label> labels;
 };
 
 const FormCase kForms[] = {
-    {"artist", &kArtistPage, "artist application generator", 53, kArtistLabels,
-     std::size(kArtistLabels)},
-    {"courier", &kCourierPage, "courier application generator", 52, kCourierLabels,
-     std::size(kCourierLabels)},
+    {"artist", ArtistForm, kArtistLabels},
+    {"courier", CourierForm, kCourierLabels},
 };
 
 void PrintTo(const FormCase& fc, std::ostream* os) { *os << fc.name; }
@@ -604,20 +602,20 @@ void PrintTo(const FormCase& fc, std::ostream* os) { *os << fc.name; }
 class FormPage : public testing::TestWithParam<FormCase> {};
 
 TEST_P(FormPage, HeaderAndLogoRows) {
-  const FormCase& fc = GetParam();
+  const ApplicationForm& form = GetParam().form();
   Console con;
-  con.Print(*fc.script);
+  con.Print(form.first_page);
   EXPECT_EQ(con.Text(1, 1, 9), "zenth \xFA\xFA\xFA");
   for (int c : {1, 5, 7, 9}) EXPECT_EQ(con.Fg(1, c), kLightMagenta) << c;
   for (int c : {19, 20, 21, 32, 33, 34}) {
     EXPECT_EQ(con.Text(1, c, 1), "\xDC") << c;
     EXPECT_EQ(con.Fg(1, c), kLightGreen) << c;
   }
-  const std::string title = fc.title;
-  EXPECT_EQ(con.Text(1, fc.title_col, static_cast<int>(title.size())), title);
-  EXPECT_EQ(fc.title_col + static_cast<int>(title.size()) - 1, 80);
-  for (int c = fc.title_col; c <= 80; ++c)
-    if (title[c - fc.title_col] != ' ') {
+  const std::string title(form.title);
+  EXPECT_EQ(con.Text(1, form.title_column, static_cast<int>(title.size())), title);
+  EXPECT_EQ(form.title_column + static_cast<int>(title.size()) - 1, 80);
+  for (int c = form.title_column; c <= 80; ++c)
+    if (title[c - form.title_column] != ' ') {
       EXPECT_EQ(con.Fg(1, c), kLightMagenta) << c;
     }
   for (int row = 2; row <= 5; ++row) EXPECT_FALSE(con.RowEmpty(row)) << row;
@@ -626,17 +624,21 @@ TEST_P(FormPage, HeaderAndLogoRows) {
 // Label in light grey (brackets and slashes dark grey), a blank, a light
 // green colon, then dark grey dots from the input column to the leader's end.
 TEST_P(FormPage, LabelsByTheLabelRule) {
-  const FormCase& fc = GetParam();
+  const ApplicationForm& form = GetParam().form();
+  const std::span<const Label> labels = GetParam().labels;
+  ASSERT_EQ(labels.size(), form.questions.size());
   Console con;
-  con.Print(*fc.script);
+  con.Print(form.first_page);
   int last_row = 0;
-  for (size_t i = 0; i < fc.label_count; ++i) {
-    const Label& l = fc.labels[i];
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const Label& l = labels[i];
+    const int row = form.questions[i].row;
+    const int input_col = form.questions[i].column;
     SCOPED_TRACE(l.text);
     const std::string text = l.text;
-    const int colon = l.input_col - 1;
+    const int colon = input_col - 1;
     ASSERT_EQ(static_cast<int>(text.size()) + 2, colon);
-    EXPECT_EQ(con.Text(l.row, 1, static_cast<int>(text.size()) + 2), text + " :");
+    EXPECT_EQ(con.Text(row, 1, static_cast<int>(text.size()) + 2), text + " :");
     const size_t bold = text.find("LEAST 3");
     for (int c = 1; c <= static_cast<int>(text.size()); ++c) {
       const char ch = text[c - 1];
@@ -645,15 +647,15 @@ TEST_P(FormPage, LabelsByTheLabelRule) {
       if (bold != std::string::npos && c - 1 >= static_cast<int>(bold) &&
           c - 1 < static_cast<int>(bold) + 7)
         want = kWhite;
-      EXPECT_EQ(con.Fg(l.row, c), want) << "column " << c;
+      EXPECT_EQ(con.Fg(row, c), want) << "column " << c;
     }
-    EXPECT_EQ(con.Fg(l.row, colon), kLightGreen);
-    for (int c = l.input_col; c <= l.leader_end; ++c) {
-      EXPECT_EQ(con.Text(l.row, c, 1), ".") << "column " << c;
-      EXPECT_EQ(con.Fg(l.row, c), kDarkGrey) << "column " << c;
+    EXPECT_EQ(con.Fg(row, colon), kLightGreen);
+    for (int c = input_col; c <= l.leader_end; ++c) {
+      EXPECT_EQ(con.Text(row, c, 1), ".") << "column " << c;
+      EXPECT_EQ(con.Fg(row, c), kDarkGrey) << "column " << c;
     }
-    for (int c = l.leader_end + 1; c <= 80; ++c) EXPECT_TRUE(con.Empty(l.row, c)) << "column " << c;
-    last_row = l.row;
+    for (int c = l.leader_end + 1; c <= 80; ++c) EXPECT_TRUE(con.Empty(row, c)) << "column " << c;
+    last_row = row;
   }
   for (int row = last_row + 1; row <= 25; ++row) EXPECT_TRUE(con.RowEmpty(row)) << row;
 }
@@ -676,9 +678,8 @@ TEST(FormPages, ShareTheirLogo) {
 // ------------------------------------------------------------ free text
 
 TEST_P(FormPage, FreeTextPageCoversRows6To22AndKeepsTheHeader) {
-  const FormCase& fc = GetParam();
   Console con;
-  con.Print(*fc.script);
+  con.Print(GetParam().form().first_page);
   pc::TextScreen first = con.screen;
   // Answers typed past the page's rows must survive too.
   con.screen.Put(23, 1, 'x', pc::MakeAttr(kLightMagenta, 0));
