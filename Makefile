@@ -10,6 +10,7 @@ FUZZ_SECONDS ?= 300
 # `make run` installs the first list only.
 PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
+            libimagequant-dev \
             clang-format
 TEST_PACKAGES := xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm \
             xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client

@@ -167,7 +167,8 @@ std::vector<Conflict> CheckScreen(const std::string& name, int empty_lines, cons
     for (int i = 1; i <= static_cast<int>(zenth::MenuEntries.size()); ++i)
       check.Covered(zenth::kMenuFirstRow + i, zenth::kMenuColumn,
                     zenth::kMenuColumn + static_cast<int>(zenth::MenuEntries[i - 1].size()),
-                    static_cast<int>(zenth::kMenuEntryColors.bg), "menu entry " + std::to_string(i));
+                    static_cast<int>(zenth::kMenuEntryColors.bg),
+                    "menu entry " + std::to_string(i));
   } else if (name == "kArtistPage") {
     check.Form(zenth::ArtistForm());
   } else if (name == "kCourierPage") {
