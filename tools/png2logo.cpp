@@ -5,10 +5,12 @@
 // comes from libimagequant. `png2logo --help`.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,8 +164,9 @@ std::vector<uint8_t> PaletteAfter(const std::vector<uint8_t>& file, long steps) 
   return out;
 }
 
+// False with the reason in *why when the file cannot be written.
 bool WritePreview(const std::string& path, const std::vector<uint8_t>& dac,
-                  const std::vector<uint8_t>& pixels, int scale) {
+                  const std::vector<uint8_t>& pixels, int scale, std::string* why) {
   const int sy = static_cast<int>(std::lround(scale * kPixelAspect));
   const int w = art::kGfxWidth * scale, h = art::kGfxHeight * sy;
   std::vector<uint8_t> rgb;
@@ -177,13 +180,19 @@ bool WritePreview(const std::string& path, const std::vector<uint8_t>& dac,
               pc::Dac6To8(dac[pixels[static_cast<size_t>(y) * art::kGfxWidth + x] * 3u + c]));
     for (int k = 0; k < sy; ++k) rgb.insert(rgb.end(), line.begin(), line.end());
   }
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0)
-    return pc::WritePng(path, w, h, rgb);
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
+    const pc::HostResult<void> written = pc::WritePng(path, w, h, rgb);
+    *why = written.why();
+    return static_cast<bool>(written);
+  }
   FILE* f = std::fopen(path.c_str(), "wb");
+  *why = std::strerror(errno);
   if (!f) return false;
   std::fprintf(f, "P6 %d %d 255\n", w, h);
   bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
-  return std::fclose(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) *why = std::strerror(errno);
+  return ok;
 }
 
 long Number(const std::string& v, long low, long high, bool* ok) {
@@ -380,9 +389,10 @@ int main(int argc, char** argv) {
               most);
   std::printf("PSNR %.2f dB (as loaded, against the PNG at 320 x 200)\n", art::Psnr(fitted, shown));
 
+  std::string why;
   if (!preview.empty() && !WritePreview(preview, PaletteAfter(dac, passes * 255 + steps), pixels,
-                                        static_cast<int>(scale))) {
-    std::fprintf(stderr, "png2logo: cannot write %s\n", preview.c_str());
+                                        static_cast<int>(scale), &why)) {
+    std::fprintf(stderr, "png2logo: cannot write %s: %s\n", preview.c_str(), why.c_str());
     return 1;
   }
   return 0;
