@@ -31,7 +31,7 @@ SAN_OPTS := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 SAN_ENV  := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 $(SAN_OPTS)
 FUZZ_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 $(SAN_OPTS)
 
-.PHONY: all deps test-deps web-deps web web-serve web-npm configure build san-build run demo logo test test-plain test-san fuzz bench screenshots clean
+.PHONY: all deps test-deps web-deps web web-serve web-npm configure build san-build run demo logo test test-plain test-san fuzz bench screenshots release clean
 
 all: build
 
@@ -130,6 +130,12 @@ screenshots: build test-deps
 	cd $(BUILD)/pack && ../zenthapp/zenth_shots $(CURDIR)/docs
 	cd $(BUILD)/pack && convert quazmor.pcx -filter point -resize 640x480! -define png:exclude-chunks=date,time $(CURDIR)/docs/wavedemo.png
 	convert docs/logoview.png -filter point -resize 640x480! -define png:exclude-chunks=date,time docs/logoview.png
+
+# The pack as the group releases it: $(BUILD)/zenth-pack-<version>.zip with
+# the programs, their data, the page, README, LICENSE, FILE_ID.DIZ and an
+# NFO (tools/release/make_release.py; the same sources give the same bytes).
+release: build web
+	@python3 tools/release/make_release.py --source . --pack $(BUILD)/pack --web $(WEB) --out $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
