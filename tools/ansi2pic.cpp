@@ -47,7 +47,7 @@ constexpr const char kHelp[] =
     "  --force              write OUT.pic even when the screen has conflicts\n"
     "\n"
     "For ZENTHAPP's screens (kTitle, kMenu, kInfo, kArtistPage, kCourierPage,\n"
-    "kFreeTextPage) the picture is checked against what the program writes over it:\n"
+    "FreeTextPage) the picture is checked against what the program writes over it:\n"
     "the menu entries, each form question's label and answer field and the form's\n"
     "title, the free-text lines and the rows that page must cover, and the pause\n"
     "prompt after the title, the information screen and the forms. A conflict is\n"

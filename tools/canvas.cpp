@@ -6,7 +6,7 @@ namespace art {
 
 Canvas::Canvas(int columns)
     : columns_(std::clamp(columns, 1, kMaxColumns)),
-      max_rows_(std::max(kScreenRows + 1, kMaxCells / columns_)),
+      max_rows_(kMaxCells / columns_ + kScreenRows),
       cells_(static_cast<size_t>(columns_) * kScreenRows, pc::Cell{}) {}
 
 void Canvas::ScrollUp(int bottom, uint8_t attr) {

@@ -14,7 +14,8 @@ namespace art {
 constexpr int kScreenRows = pc::kTextRows;
 constexpr int kMaxColumns = 999;  // the driver's widest line
 // The most cells a picture holds (25000 rows at 80 columns); a taller
-// picture keeps only its first rows.
+// picture keeps only its first rows (the canvas holds the screen's 25 rows
+// beyond them).
 constexpr int kMaxCells = 2'000'000;
 
 class Canvas {

@@ -27,11 +27,17 @@ import ansicut  # noqa: E402
 
 ESC = "\x1b"
 COLS = 80
-TITLES = {"kTitle": "zenth title screen", "kMenu": "zenth main menu",
-          "kInfo": "zenth information screen", "kArtistPage": "zenth artist form",
-          "kCourierPage": "zenth courier form", "kFreeTextPage": "zenth free-text page"}
+# The SAUCE title of each screen, by its script's name without the 'k'.
+TITLES = {"Title": "zenth title screen", "Menu": "zenth main menu",
+          "Info": "zenth information screen", "ArtistPage": "zenth artist form",
+          "CourierPage": "zenth courier form", "FreeTextPage": "zenth free-text page"}
 # TFlags: letter spacing 9 dots (bits 1-2 = 2), legacy aspect (bits 3-4 = 1).
 FLAGS_9DOT_LEGACY = (2 << 1) | (1 << 3)
+
+
+def plain(name):
+    """A script's name without a constant's leading 'k' (kTitle: Title)."""
+    return name[1:] if len(name) > 1 and name[0] == "k" and name[1].isupper() else name
 
 
 def sauce_text(text, size):
@@ -92,7 +98,7 @@ def art_body(pic):
 
 def sauce(pic, body_size, rows, author, group, date):
     comments = [sauce_text(line, 64) for line in directive_lines(pic)]
-    record = (b"SAUCE00" + sauce_text(TITLES.get(pic.name, pic.name), 35)
+    record = (b"SAUCE00" + sauce_text(TITLES.get(plain(pic.name), pic.name), 35)
               + sauce_text(author, 20) + sauce_text(group, 20) + sauce_text(date, 8)
               + struct.pack("<IBBHHHHBB", body_size, 1, 1, COLS, rows, 0, 0,
                             len(comments), FLAGS_9DOT_LEGACY)

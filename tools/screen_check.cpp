@@ -82,6 +82,30 @@ struct Checker {
               "the pause prompt after " + after + " is drawn here over " + Describe(At(r, c)));
   }
 
+  // The pause prompt after a picture comes one row below where its script
+  // leaves the cursor: on the same row as after ZENTHAPP's own picture.
+  void PromptRow(zenth::ScreenScript own, int empty_lines, const std::string& after) {
+    pc::TextScreen screen;
+    pc::AnsiDriver driver(screen);
+    for (std::string_view chunk : own) {
+      driver.Write(chunk);
+      driver.Write("\r\n");
+    }
+    for (int i = 0; i < empty_lines; ++i) driver.Write("\r\n");
+    const int want = screen.cursor.row + 1;
+    const int row = CursorRowAfter(picture, empty_lines) + 1;
+    if (row != want) {
+      int last = 1, last_col = 1;
+      for (int r = 1; r <= std::min(picture.rows(), pc::kTextRows); ++r)
+        for (int c = 1; c <= picture.columns(); ++c)
+          if (!LooksBlank(At(r, c), false)) last = r, last_col = c;
+      Add(last, last_col,
+          "the picture ends here, so the pause prompt after " + after + " comes on row " +
+              std::to_string(row) + ", where ZENTHAPP has it on row " + std::to_string(want));
+    }
+    PausePrompt(row - 1, after);
+  }
+
   // Where an answer is typed: the dot leader or nothing, on black.
   void AnswerField(int row, int first, int last, const std::string& what) {
     for (int col = first; col <= last; ++col) {
@@ -141,9 +165,20 @@ struct Checker {
 
 }  // namespace
 
+namespace {
+
+// A script's name without the constants' leading 'k' (kTitle and Title
+// are the same screen).
+std::string Plain(const std::string& name) {
+  return name.size() > 1 && name[0] == 'k' && name[1] >= 'A' && name[1] <= 'Z' ? name.substr(1)
+                                                                               : name;
+}
+
+}  // namespace
+
 bool IsZenthScreen(const std::string& name) {
-  for (const char* n : {"kTitle", "kMenu", "kInfo", "kArtistPage", "kCourierPage", "kFreeTextPage"})
-    if (name == n) return true;
+  for (const char* n : {"Title", "Menu", "Info", "ArtistPage", "CourierPage", "FreeTextPage"})
+    if (Plain(name) == n) return true;
   return false;
 }
 
@@ -159,21 +194,22 @@ int CursorRowAfter(const Canvas& picture, int empty_lines) {
 
 std::vector<Conflict> CheckScreen(const std::string& name, int empty_lines, const Canvas& picture) {
   Checker check{picture, {}};
-  if (name == "kTitle") {
-    check.PausePrompt(CursorRowAfter(picture, empty_lines), "the title");
-  } else if (name == "kInfo") {
-    check.PausePrompt(CursorRowAfter(picture, empty_lines), "the information screen");
-  } else if (name == "kMenu") {
+  const std::string screen = Plain(name);
+  if (screen == "Title") {
+    check.PromptRow(zenth::screens::kTitle, empty_lines, "the title");
+  } else if (screen == "Info") {
+    check.PromptRow(zenth::screens::kInfo, empty_lines, "the information screen");
+  } else if (screen == "Menu") {
     for (int i = 1; i <= static_cast<int>(zenth::MenuEntries.size()); ++i)
       check.Covered(zenth::kMenuFirstRow + i, zenth::kMenuColumn,
                     zenth::kMenuColumn + static_cast<int>(zenth::MenuEntries[i - 1].size()),
                     static_cast<int>(zenth::kMenuEntryColors.bg),
                     "menu entry " + std::to_string(i));
-  } else if (name == "kArtistPage") {
+  } else if (screen == "ArtistPage") {
     check.Form(zenth::ArtistForm());
-  } else if (name == "kCourierPage") {
+  } else if (screen == "CourierPage") {
     check.Form(zenth::CourierForm());
-  } else if (name == "kFreeTextPage") {
+  } else if (screen == "FreeTextPage") {
     check.FreeText();
   }
   std::stable_sort(check.out.begin(), check.out.end(), [](const Conflict& a, const Conflict& b) {

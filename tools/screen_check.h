@@ -17,7 +17,8 @@ struct Conflict {
   std::string what;
 };
 
-// The screen scripts ZENTHAPP has, by their names in zenth::screens.
+// The screen scripts ZENTHAPP has, by their names in zenth::screens (with
+// or without the leading 'k' of a constant).
 bool IsZenthScreen(const std::string& name);
 
 // The conflicts of a picture (its first 25 rows, 80 columns) drawn as the
