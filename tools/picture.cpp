@@ -3,30 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/vga_font.h"
 
 namespace art {
 namespace {
 
-// A text colour's number from its xrgb value: the top two bits of each of
-// red, green and blue tell the 16 apart.
-int ColourKey(uint32_t xrgb) {
-  return static_cast<int>(((xrgb >> 22) & 3) << 4 | ((xrgb >> 14) & 3) << 2 | ((xrgb >> 6) & 3));
-}
-
-const std::array<uint8_t, 64>& ColourNumbers() {
-  static const std::array<uint8_t, 64> table = [] {
-    std::array<uint8_t, 64> t{};
-    for (int i = 0; i < 16; ++i) {
-      const uint8_t* c = pc::kTextPaletteRgb[i];
-      t[static_cast<size_t>(
-          ColourKey(static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2]))] =
-          static_cast<uint8_t>(i);
-    }
-    return t;
-  }();
-  return table;
+// A text colour as the renderer writes it (0x00RRGGBB).
+uint32_t Xrgb(int colour) {
+  const uint8_t* c = pc::kTextPaletteRgb[colour];
+  return static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
 }
 
 constexpr int kTileCols = pc::kTextCols;
@@ -63,7 +50,6 @@ const uint8_t* Raster::Line(int line) {
 
   // One row of cells, drawn in tiles of the text screen's 80 columns.
   const auto blink = look_.ice_colours ? pc::BlinkBit::kBrightBackground : pc::BlinkBit::kIgnored;
-  const auto& numbers = ColourNumbers();
   pc::TextScreen tile;
   std::vector<uint32_t> px(static_cast<size_t>(kTileCols) * cell_width_ * pc::kCellHeight);
   const int tile_pitch = kTileCols * cell_width_;
@@ -76,12 +62,19 @@ const uint8_t* Raster::Line(int line) {
       tile.At(1, 1 + i) = c;
     }
     pc::DrawTextCells(tile, look_.cell, false, {1, 1, 1, n}, px.data(), tile_pitch, blink);
-    for (int y = 0; y < pc::kCellHeight; ++y) {
-      const uint32_t* src = px.data() + static_cast<size_t>(y) * tile_pitch;
-      uint8_t* dst = slot.lines.data() + static_cast<size_t>(y) * dots_ +
-                     static_cast<size_t>(left - 1) * cell_width_;
-      for (int x = 0; x < n * cell_width_; ++x)
-        dst[x] = numbers[static_cast<size_t>(ColourKey(src[x]))];
+    // Each cell shows two colours: its foreground's where the renderer put
+    // that colour, its background's everywhere else.
+    const int bg_mask = look_.ice_colours ? 15 : 7;
+    for (int i = 0; i < n; ++i) {
+      const uint8_t attr = tile.At(1, 1 + i).attr;
+      const uint8_t fg = attr & 15, bg = static_cast<uint8_t>((attr >> 4) & bg_mask);
+      const uint32_t fg_xrgb = Xrgb(fg);
+      for (int y = 0; y < pc::kCellHeight; ++y) {
+        const uint32_t* src = px.data() + static_cast<size_t>(y) * tile_pitch + i * cell_width_;
+        uint8_t* dst = slot.lines.data() + static_cast<size_t>(y) * dots_ +
+                       static_cast<size_t>(left - 1 + i) * cell_width_;
+        for (int x = 0; x < cell_width_; ++x) dst[x] = src[x] == fg_xrgb ? fg : bg;
+      }
     }
   }
   return slot.lines.data() + static_cast<size_t>(line % pc::kCellHeight) * dots_;
@@ -91,6 +84,10 @@ void Raster::Row(int y, int x0, int x1, uint8_t* out) {
   const int scale = look_.scale;
   if (!look_.aspect) {
     const uint8_t* src = Line(y / scale);
+    if (scale == 1) {
+      std::memcpy(out, src + x0, static_cast<size_t>(x1 - x0));
+      return;
+    }
     for (int x = x0; x < x1; ++x) *out++ = src[x / scale];
     return;
   }
