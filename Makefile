@@ -134,8 +134,10 @@ screenshots: build test-deps
 # The pack as the group releases it: $(BUILD)/zenth-pack-<version>.zip with
 # the programs, their data, the page, README, LICENSE, FILE_ID.DIZ and an
 # NFO (tools/release/make_release.py; the same sources give the same bytes).
+# RELEASE_PCX=FILE and RELEASE_LOGO=FILE ship a group's own pictures.
 release: build web
-	@python3 tools/release/make_release.py --source . --pack $(BUILD)/pack --web $(WEB) --out $(BUILD)
+	@python3 tools/release/make_release.py --source . --pack $(BUILD)/pack --web $(WEB) --out $(BUILD) \
+	  $(if $(RELEASE_PCX),--quazmor $(RELEASE_PCX)) $(if $(RELEASE_LOGO),--logo $(RELEASE_LOGO))
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -16,6 +16,9 @@ fields; the same inputs give the same bytes.
 
 Usage: make_release.py --source DIR --pack DIR --web DIR --out DIR
                        [--diz TEMPLATE] [--nfo TEMPLATE]
+                       [--quazmor FILE.pcx] [--logo FILE.v]
+--quazmor and --logo put the group's own pictures in place of the pack's
+quazmor.pcx and zenth.v, beside the programs and in the web folder.
        make_release.py --check-diz FILE      (the DIZ rules on a file)
 Prints the archive's path.
 """
@@ -106,8 +109,9 @@ def stage(args, work):
         # Stripped: the release carries no debug information or build paths.
         subprocess.run(["strip", "--strip-all", "-o", dst, src], check=True)
         names.append(name)
+    own = {"quazmor.pcx": args.quazmor, "zenth.v": args.logo}
     for name in DATA:
-        shutil.copyfile(os.path.join(args.pack, name), os.path.join(work, name))
+        shutil.copyfile(own[name] or os.path.join(args.pack, name), os.path.join(work, name))
         names.append(name)
     for name in DOCS:
         shutil.copyfile(os.path.join(args.source, name), os.path.join(work, name))
@@ -120,7 +124,7 @@ def stage(args, work):
             rel = os.path.relpath(path, args.web)
             dst = os.path.join(work, "web", rel)
             os.makedirs(os.path.dirname(dst), exist_ok=True)
-            shutil.copyfile(path, dst)
+            shutil.copyfile(own.get(rel) or path, dst)
             names.append("web/" + rel.replace(os.sep, "/"))
     values = {"version": args.version}
     with open(os.path.join(work, "FILE_ID.DIZ"), "wb") as f:
@@ -154,6 +158,8 @@ def main(argv):
     ap.add_argument("--out", help="where the archive goes")
     ap.add_argument("--diz", default=os.path.join(HERE, "FILE_ID.DIZ.in"))
     ap.add_argument("--nfo", default=os.path.join(HERE, "ZENTH.NFO.in"))
+    ap.add_argument("--quazmor", help="the group's own quazmor.pcx")
+    ap.add_argument("--logo", help="the group's own zenth.v")
     ap.add_argument("--check-diz", metavar="FILE", help="only check FILE by the DIZ rules")
     args = ap.parse_args(argv)
     try:

@@ -163,6 +163,20 @@ class Archive(unittest.TestCase):
         with open(self.zip, "rb") as f, open(again.stdout.strip(), "rb") as g:
             self.assertEqual(f.read(), g.read())
 
+    def test_a_group_s_own_pictures(self):
+        pcx, logo = os.path.join(self.tmp, "own.pcx"), os.path.join(self.tmp, "own.v")
+        with open(pcx, "wb") as f:
+            f.write(b"\x0a\x05own picture")
+        with open(logo, "wb") as f:
+            f.write(b"\x01" * 64768)
+        r = make_archive(os.path.join(self.tmp, "own"), "--quazmor", pcx, "--logo", logo)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with zipfile.ZipFile(r.stdout.strip()) as z:
+            for name in ("quazmor.pcx", "web/quazmor.pcx"):
+                self.assertEqual(z.read(name), b"\x0a\x05own picture")
+            for name in ("zenth.v", "web/zenth.v"):
+                self.assertEqual(z.read(name), b"\x01" * 64768)
+
     def test_a_diz_over_its_limits_stops_the_release(self):
         bad = os.path.join(self.tmp, "bad.diz")
         with open(bad, "w", encoding="utf-8") as f:
