@@ -13,7 +13,7 @@ PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbench
             libimagequant-dev \
             clang-format
 TEST_PACKAGES := xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm \
-            xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client
+            xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client unzip
 # The page: Emscripten builds it, Chromium runs its tests. Node.js and npm
 # come as Debian packages where the machine has no npm of its own.
 WEB_PACKAGES := emscripten chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)

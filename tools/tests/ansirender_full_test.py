@@ -4,6 +4,11 @@ them, 8- and 9-dot cells, the 4:3 stretch, scaling, blink and modem
 playback as animated PNGs, UTF-8 text that reads back to the same cells,
 and one-line errors with the exit codes --help names.
 
+The torture files are tests/torture/*: the console driver's seeds of
+fuzz/corpus/ansi, and a tall file as an editor saves it; NAME.last beside
+each (and beside the fixtures in tests/) is `ansirender --text NAME` as the
+renderer gave it before it had a canvas (commit e7ead7b).
+
 Usage: ansirender_full_test.py PATH/TO/ansirender
 """
 
