@@ -40,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   art::ArtFile file;
   if (art::PrepareArt(bytes, encoding, columns, file, nullptr) != art::Status::kOk) {
-    // Only a SAUCE width the driver cannot take is refused.
-    FUZZ_CHECK(columns == 0 && file.sauce.IsCharacterArt());
-    FUZZ_CHECK(file.sauce.Width() < 1 || file.sauce.Width() > art::kMaxColumns);
+    // Only a record of no text, or a SAUCE width the driver cannot take, is refused.
+    FUZZ_CHECK(file.sauce.present);
+    FUZZ_CHECK(file.sauce.data_type > 1 ||
+               (columns == 0 && file.sauce.IsCharacterArt() &&
+                (file.sauce.Width() < 1 || file.sauce.Width() > art::kMaxColumns)));
     return 0;
   }
   FUZZ_CHECK(file.columns >= 1 && file.columns <= art::kMaxColumns);

@@ -79,7 +79,8 @@ constexpr const char kHelp[] =
     "\n"
     "Exit codes: 0 done; 1 a file could not be read or written; 2 the command line\n"
     "is wrong; 3 the file is not art that can be drawn as asked (a SAUCE width of 0\n"
-    "or over 999, a file over the size limit, a picture over the cell limit).\n";
+    "or over 999, a SAUCE record of a bitmap, sound, binary text or archive, a file\n"
+    "over the size limit, a picture over the cell limit).\n";
 
 int Usage(const char* what) {
   std::fprintf(stderr, "ansirender: %s (ansirender --help tells more)\n", what);

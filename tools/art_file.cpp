@@ -74,6 +74,17 @@ Status PrepareArt(std::string bytes, Encoding encoding, int columns, ArtFile& ar
   art = ArtFile{};
   art.sauce = TakeSauce(bytes);
   art.bytes = std::move(bytes);
+  // A record that says the file is no text at all (a bitmap, sound, binary
+  // text, an archive): drawn as ANSI it would be noise.
+  if (art.sauce.present && art.sauce.data_type > 1) {
+    if (error) {
+      const std::string_view type = SauceTypeName(art.sauce.data_type, art.sauce.file_type);
+      *error = "its SAUCE record says it is " +
+               (type.empty() ? std::string("no text") : std::string(type)) + " (data type " +
+               std::to_string(art.sauce.data_type) + "), not ANSI art or text";
+    }
+    return Status::kBadArt;
+  }
   if (columns > 0) {
     art.columns = columns;
   } else if (art.sauce.IsCharacterArt()) {

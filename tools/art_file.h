@@ -41,7 +41,8 @@ Status ReadArtBytes(const std::string& path, std::string& bytes, std::string* er
 
 // Takes the SAUCE record off and settles the width (columns > 0 overrides
 // the record's), the iCE colours and the encoding. A record whose width
-// cannot be drawn (0, or past kMaxColumns) is bad art unless columns is given.
+// cannot be drawn (0, or past kMaxColumns) is bad art unless columns is
+// given; so is a record of another data type than text (1) or none (0).
 Status PrepareArt(std::string bytes, Encoding encoding, int columns, ArtFile& art,
                   std::string* error);
 

@@ -97,6 +97,21 @@ TEST(Sauce, RecordsAsEditorsWriteThem) {
   }
 }
 
+TEST(Sauce, RecordsOfOtherThanTextAreBadArt) {
+  for (int type : {2, 5, 6, 7}) {
+    ArtFile file;
+    std::string error;
+    EXPECT_EQ(PrepareArt("x\x1A" + Record(80, 0, 0, type, 1), Encoding::kDetect, 80, file, &error),
+              Status::kBadArt);
+    EXPECT_NE(error.find("(data type " + std::to_string(type) + "), not ANSI art"),
+              std::string::npos)
+        << error;
+  }
+  ArtFile file;
+  EXPECT_EQ(PrepareArt("x\x1A" + Record(80, 0, 0, 0, 0), Encoding::kDetect, 0, file, nullptr),
+            Status::kOk);
+}
+
 TEST(Sauce, WidthsThatCannotBeDrawnAreBadArt) {
   for (int width : {0, 1000, 65535}) {
     ArtFile file;
