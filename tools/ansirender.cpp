@@ -224,10 +224,10 @@ int PrintText(const art::ArtFile& file) {
   return 0;
 }
 
-// The picture's rows: all of them, or the first --rows; 0 with the reason
-// printed when it is over the cell limit.
+// The picture's rows: up to the last that is not blank on black (at least
+// the screen's 25), or exactly the canvas's first --rows (as far as it
+// goes); 0 with the reason printed when it is over the cell limit.
 int PictureRows(const Options& o, const art::ArtFile& file, const art::Canvas& canvas) {
-  int rows = canvas.PictureRows(file.ice_colours);
   if (o.rows) {
     if (o.rows > canvas.max_rows() - art::kScreenRows) {
       Fail(Status::kBadArt, o.names[0] + ": --rows " + std::to_string(o.rows) + ": at most " +
@@ -244,7 +244,7 @@ int PictureRows(const Options& o, const art::ArtFile& file, const art::Canvas& c
                               " columns (draw its first rows with --rows N)");
     return 0;
   }
-  return rows;
+  return canvas.PictureRows(file.ice_colours);
 }
 
 int PrintCells(const art::Canvas& canvas, int rows) {
