@@ -10,9 +10,10 @@ FUZZ_SECONDS ?= 300
 # `make run` installs the first list only.
 PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
+            libimagequant-dev \
             clang-format
 TEST_PACKAGES := xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm \
-            xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client
+            xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client unzip
 # The page: Emscripten builds it, Chromium runs its tests. Node.js and npm
 # come as Debian packages where the machine has no npm of its own.
 WEB_PACKAGES := emscripten chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
@@ -30,7 +31,7 @@ SAN_OPTS := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 SAN_ENV  := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 $(SAN_OPTS)
 FUZZ_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 $(SAN_OPTS)
 
-.PHONY: all deps test-deps web-deps web web-serve web-npm configure build san-build run demo logo test test-plain test-san fuzz bench screenshots clean
+.PHONY: all deps test-deps web-deps web web-serve web-npm configure build san-build run demo logo test test-plain test-san fuzz bench screenshots release clean
 
 all: build
 
@@ -129,6 +130,14 @@ screenshots: build test-deps
 	cd $(BUILD)/pack && ../zenthapp/zenth_shots $(CURDIR)/docs
 	cd $(BUILD)/pack && convert quazmor.pcx -filter point -resize 640x480! -define png:exclude-chunks=date,time $(CURDIR)/docs/wavedemo.png
 	convert docs/logoview.png -filter point -resize 640x480! -define png:exclude-chunks=date,time docs/logoview.png
+
+# The pack as the group releases it: $(BUILD)/zenth-pack-<version>.zip with
+# the programs, their data, the page, README, LICENSE, FILE_ID.DIZ and an
+# NFO (tools/release/make_release.py; the same sources give the same bytes).
+# RELEASE_PCX=FILE and RELEASE_LOGO=FILE ship a group's own pictures.
+release: build web
+	@python3 tools/release/make_release.py --source . --pack $(BUILD)/pack --web $(WEB) --out $(BUILD) \
+	  $(if $(RELEASE_PCX),--quazmor $(RELEASE_PCX)) $(if $(RELEASE_LOGO),--logo $(RELEASE_LOGO))
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

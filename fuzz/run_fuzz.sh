@@ -18,13 +18,14 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(pcx logo ansi term_keys line_editor)
+[ ${#targets[@]} -eq 0 ] && targets=(pcx logo ansi art term_keys line_editor)
 
 # The same extra flags as the CTest tests (fuzz/CMakeLists.txt).
 flags_for() {
   case "$1" in
     pcx) echo "-max_len=70000 -close_fd_mask=2" ;;
     logo) echo "-max_len=66000 -close_fd_mask=2" ;;
+    art) echo "-max_len=20000" ;;
     *) echo "" ;;
   esac
 }

@@ -2,7 +2,9 @@
 // into writes on the text screen, as the DOS driver did. A small state
 // machine: ground, escape, control sequence. Sequences it does not know are
 // consumed and dropped whole; over-long parameter lists are dropped too.
-// What it writes goes through the screen writer (screen_writer.h).
+// What it writes goes through the screen writer (screen_writer.h), onto any
+// grid it knows: the 80 x 25 text screen (AnsiDriver), or the taller and
+// wider canvas of the art tools.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -14,9 +16,10 @@
 
 namespace pc {
 
-class AnsiDriver {
+template <class Grid>
+class BasicAnsiDriver {
  public:
-  explicit AnsiDriver(TextScreen& screen) : out_(TextGrid{&screen}) {}
+  explicit BasicAnsiDriver(Grid grid) : out_(grid) {}
 
   void Put(uint8_t byte);
   // The same as Put for each byte; runs of glyphs take a short path.
@@ -70,7 +73,7 @@ class AnsiDriver {
   // Parameter i, at least `min`, `fallback` when missing.
   int Param(int i, int fallback, int min) const;
 
-  TextWriter out_;
+  ScreenWriter<Grid> out_;
   State state_ = State::kGround;
   std::array<int, kMaxParams> params_{};
   Sequence seq_;
@@ -84,4 +87,16 @@ class AnsiDriver {
   int saved_col_ = 1;
 };
 
+// The driver of the text screen.
+class AnsiDriver : public BasicAnsiDriver<TextGrid> {
+ public:
+  explicit AnsiDriver(TextScreen& screen) : BasicAnsiDriver(TextGrid{&screen}) {}
+};
+
+}  // namespace pc
+
+#include "platform/ansi_driver_impl.h"
+
+namespace pc {
+extern template class BasicAnsiDriver<TextGrid>;
 }  // namespace pc

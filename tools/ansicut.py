@@ -335,9 +335,11 @@ def parse_picture(text, overrides):
 
 # ---------------------------------------------------------------- tokens
 
-def picture_tokens(pic):
+def picture_tokens(pic, looks=None):
     """The picture as a list of (kind, bytes): kind 'pos' for a row's
-    position, 'seq' for other escape sequences, 'ch' for one glyph."""
+    position, 'seq' for other escape sequences, 'ch' for one glyph. With a
+    dict for looks, each drawn cell's (glyph, foreground, background) as
+    the driver shows it goes there under (row, column)."""
     grid = pic.cells()
     for (row, col), cell in grid.items():
         if not 1 <= row <= 22:
@@ -366,6 +368,8 @@ def picture_tokens(pic):
             if glyph in (0x0D, 0x0A, 0xFF, 0x1B):
                 raise CutError(f"row {row} column {c}: byte {glyph:#x} cannot be printed")
             toks.append(("ch", bytes([glyph])))
+            if looks is not None:
+                looks[(row, c)] = (glyph, state.fg_pc(), PC_TO_ANSI.index(state.bg))
             col = c + 1
     toks.append(("seq", f"{ESC}[0m".encode()))
     return toks

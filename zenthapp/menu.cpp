@@ -10,18 +10,12 @@ namespace {
 using pc::TextColor;
 
 constexpr int kEntryCount = static_cast<int>(MenuEntries.size());
-constexpr int kFirstRow = 12;  // entry i sits on row 12 + i
-constexpr int kColumn = 27;
+constexpr int kFirstRow = kMenuFirstRow;
+constexpr int kColumn = kMenuColumn;
 constexpr int kCursorUp = pc::ext::kUp;
 constexpr int kCursorDown = pc::ext::kDown;
 
-struct EntryColors {
-  TextColor fg, bg;
-};
-constexpr EntryColors kEntryColors{TextColor::kWhite, TextColor::kLightGrey};
-constexpr EntryColors kBarColors{TextColor::kLightGreen, TextColor::kBlack};
-
-void DrawEntry(int entry, EntryColors colors) {
+void DrawEntry(int entry, MenuEntryColors colors) {
   SetColor(colors.fg, colors.bg);
   Locate(kFirstRow + entry, kColumn, 0);
   PrintText(" ", false);
@@ -34,7 +28,7 @@ MenuChoice MainMenu() {
   ClearScreen();
   PrintScript(kPictureChannel, screens::kMenu, 1);
 
-  SetColor(kEntryColors.fg, kEntryColors.bg);
+  SetColor(kMenuEntryColors.fg, kMenuEntryColors.bg);
   for (int i = 1; i <= kEntryCount; ++i) {
     Locate(kFirstRow + i, kColumn, 0);
     PrintText(" ", false);
@@ -44,20 +38,20 @@ MenuChoice MainMenu() {
   int selected = 1;
   int key_code = 0;
   while (key_code != pc::dos::kEnterChar) {
-    DrawEntry(selected, kBarColors);
+    DrawEntry(selected, kMenuBarColors);
     // Waiting here instead of spinning on PollKey: nothing is drawn meanwhile.
     // Only the key's last byte counts: an extended key gives its scan code.
     key_code = WaitForKey().code;
     if (key_code >= '1' && key_code < '1' + kEntryCount) {
-      DrawEntry(selected, kEntryColors);
+      DrawEntry(selected, kMenuEntryColors);
       selected = key_code - '0';
     }
     if (key_code == kCursorDown) {
-      DrawEntry(selected, kEntryColors);
+      DrawEntry(selected, kMenuEntryColors);
       if (++selected == kEntryCount + 1) selected = 1;
     }
     if (key_code == kCursorUp) {
-      DrawEntry(selected, kEntryColors);
+      DrawEntry(selected, kMenuEntryColors);
       if (--selected == 0) selected = kEntryCount;
     }
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/text_colors.h"
 #include "zenthapp/flow.h"
 
 namespace zenth {
@@ -13,6 +14,16 @@ inline constexpr std::array<std::string_view, 4> MenuEntries = {
     "    zenth information     ",
     "    quit application      ",
 };
+
+// Entry i sits on row kMenuFirstRow + i: a blank at kMenuColumn, then its
+// text, in the entry colours, or the light bar's when it is selected.
+inline constexpr int kMenuFirstRow = 12;
+inline constexpr int kMenuColumn = 27;
+struct MenuEntryColors {
+  pc::TextColor fg, bg;
+};
+inline constexpr MenuEntryColors kMenuEntryColors{pc::TextColor::kWhite, pc::TextColor::kLightGrey};
+inline constexpr MenuEntryColors kMenuBarColors{pc::TextColor::kLightGreen, pc::TextColor::kBlack};
 
 // Draws the menu and returns the entry confirmed with Enter.
 MenuChoice MainMenu();
