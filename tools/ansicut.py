@@ -349,8 +349,10 @@ def picture_tokens(pic, looks=None):
     if not rows:
         toks.append(("seq", f"{ESC}[0m".encode()))
         return toks
-    state = Sgr()
     first = 1 if pic.clear else rows[0]
+    order = sorted(grid, key=lambda rc: rc)
+    looks = choose_looks([grid[rc] for rc in order])
+    look_at = dict(zip(order, looks))
     for row in range(first, rows[-1] + 1):
         if row != 1 or not pic.clear:
             toks.append(("pos", f"{ESC}[{row};1H".encode()))
@@ -362,7 +364,7 @@ def picture_tokens(pic, looks=None):
                 step = min(gap, MAX_FORWARD)
                 toks.append(("seq", f"{ESC}[{step}C".encode()))
                 gap -= step
-            glyph, code = choose(grid[(row, c)], state)
+            glyph, code = look_at[(row, c)]
             if code:
                 toks.append(("seq", code))
             if glyph in (0x0D, 0x0A, 0xFF, 0x1B):
@@ -375,20 +377,48 @@ def picture_tokens(pic, looks=None):
     return toks
 
 
-def choose(cell, state):
-    """Picks the look of a cell that needs the shortest colour change."""
-    best = None
-    for glyph, fg, bg in cell.options:
-        trial = state.copy()
+def choose_looks(cells):
+    """Picks one look for every cell, in drawing order, so that the colour
+    changes between them take the fewest bytes in all (the driver's state
+    carries from cell to cell, so a look that costs more now may save more
+    later). Returns (glyph, SGR bytes before it) per cell."""
+    # best[state] = (bytes so far, previous state, look index) per cell
+    start = Sgr()
+    key = lambda s: (s.bold, s.fg, s.bg)
+    layers = []
+    frontier = {key(start): (0, None, None, start)}
+    for cell in cells:
+        nxt = {}
+        for k, (cost, _, _, state) in frontier.items():
+            for i, (glyph, fg, bg) in enumerate(cell.options):
+                trial = state.copy()
+                if fg is None:
+                    # A blank shows only its background: keep the foreground.
+                    fg = trial.fg_pc()
+                code = trial.change(fg, bg)
+                nk = key(trial)
+                total = cost + len(code)
+                if nk not in nxt or total < nxt[nk][0]:
+                    nxt[nk] = (total, k, i, trial)
+        layers.append(nxt)
+        frontier = nxt
+    # Walk back from the cheapest end state.
+    k = min(frontier, key=lambda s: (frontier[s][0], s))
+    picks = []
+    for layer in reversed(layers):
+        _, prev, i, _ = layer[k]
+        picks.append(i)
+        k = prev
+    picks.reverse()
+    out = []
+    state = start
+    for cell, i in zip(cells, picks):
+        glyph, fg, bg = cell.options[i]
         if fg is None:
-            # A blank shows only its background: keep the foreground.
-            fg = trial.fg_pc()
-        code = trial.change(fg, bg)
-        if best is None or len(code) < len(best[1]):
-            best = (glyph, code, trial)
-    glyph, code, trial = best
-    state.bold, state.fg, state.bg = trial.bold, trial.fg, trial.bg
-    return glyph, code
+            fg = state.fg_pc()
+        code = state.change(fg, bg)
+        out.append((glyph, code))
+    return out
 
 
 def cut_picture(toks, limit, header, tight=None):

@@ -12,11 +12,19 @@ A pixel drawn at ring position q shows R[(q + n) mod 253] after pass n: the
 colours move towards lower positions, so the fills are laid out with the
 position growing downwards and the colours flow upwards.
 
+The ring rises slowly from night blue through violet, rose and gold to
+white, then falls sharply through ice blue back to the dark: one bright
+edge, like a chrome horizon, sweeps up the letters as the colours flow.
+Because the ring has a single rise, a band a few steps ahead on the ring
+is brighter than its neighbours in nearly every phase (the letters' rim of
+light), and the colour half a ring away contrasts with it in nearly every
+phase (their outline, and the signature's shadow).
+
 Colour 0 (black) and colour 255 (black in the file, and file colour 0 once
-the loop runs) never change; they draw the outlines, the extrusion's back
-edge and the checker on its shadowed sides, the gaps between the raster
-bars of the background, and the field behind the signature, so that the
-forms hold whatever the phase of the flow.
+the loop runs) never change; they draw the moat that keeps the raster bars
+of the background away from the logo, the clean line along the letters'
+lower right inner edges, the gaps between the bars and the field behind
+the signature.
 
 Usage: make_logo.py OUT.v [--preview OUT.ppm [--pass N] [--scale S]]
 Deterministic: the only randomness is a generator with a fixed seed.
@@ -31,33 +39,29 @@ PAGE_BYTES = W * H  # a screen page, as the platform's pc::kPageBytes
 PALETTE_BYTES = 256 * 3  # a palette block, as pc::kPaletteBytes
 ASPECT = 1.2  # a pixel is 1.2 times taller than wide on the 4:3 screen
 RING = 253
+HALF = RING // 2 + 1  # half a ring away: the contrasting colour
+RIM = 18              # the rim of light: a little ahead on the rise
+SIDE = 34             # the extrusion's sides: further on than the face
+SIGN = 150            # where the signature starts on the ring
 
 # -- the palette ------------------------------------------------------------
 
-# Key colours around the ring (position, (r, g, b) in 0..63). Brightness
-# rises and falls twice around it, so flowing bands read as light moving
-# over the letters: ice blue to white, gold and fire down to wine, then
-# teal and mint up to a pale glow, rose and violet down to night blue.
+# Key colours around the ring (position, (r, g, b) in 0..63): a slow rise
+# over 235 steps, eased between the keys, and a fall over the last 18,
+# straight from key to key so that no step is larger than it must be.
 RING_KEYS = [
-    (0, (3, 1, 12)),
-    (18, (6, 10, 34)),
-    (38, (14, 34, 58)),
-    (54, (40, 56, 63)),
-    (62, (60, 62, 60)),
-    (72, (63, 54, 24)),
-    (88, (62, 34, 6)),
-    (104, (48, 12, 4)),
-    (120, (26, 3, 12)),
-    (132, (10, 4, 16)),
-    (146, (3, 16, 24)),
-    (164, (6, 40, 40)),
-    (180, (30, 60, 46)),
-    (190, (56, 63, 56)),
-    (200, (63, 46, 56)),
-    (216, (52, 20, 48)),
-    (234, (24, 6, 36)),
-    (253, (3, 1, 12)),
+    (0, (2, 2, 12)),
+    (36, (10, 8, 38)),
+    (76, (28, 10, 50)),
+    (112, (48, 14, 46)),
+    (146, (61, 30, 32)),
+    (174, (63, 46, 14)),
+    (204, (63, 60, 36)),
+    (235, (63, 63, 60)),
+    (244, (36, 50, 63)),
+    (253, (2, 2, 12)),
 ]
+FALL = 235  # where the fall begins
 
 
 def smooth(t):
@@ -69,7 +73,9 @@ def ring_colours():
     for q in range(RING):
         for (p0, c0), (p1, c1) in zip(RING_KEYS, RING_KEYS[1:]):
             if p0 <= q < p1:
-                t = smooth((q - p0) / (p1 - p0))
+                t = (q - p0) / (p1 - p0)
+                if p0 < FALL:
+                    t = smooth(t)
                 out.append(tuple(round(a + (b - a) * t) for a, b in zip(c0, c1)))
                 break
     return out
@@ -299,11 +305,14 @@ def draw():
     dist = distance(solid)
     near = near_distance(solid, 4)
     outline = [[v <= 2.6 for v in row] for row in near]
-    glow = [[v <= 8.0 for v in row] for row in dist]
 
-    # Distance inside the letters from their top-left edges, for the shading
-    # of the bevel that faces away from the light.
-    def edge_dir(x, y, dx, dy, n):
+    def face_q(x, y):
+        # Bands across the letters, rising, with a slight tilt.
+        return 70 + y * 2.1 - x * 0.22
+
+    def inside_run(x, y, dx, dy, n):
+        """Steps from (x, y) towards (dx, dy) until the body ends (n + 1 if
+        it goes on further)."""
         for k in range(1, n + 1):
             xx, yy = x + dx * k, y + dy * k
             if not (0 <= xx < W and 0 <= yy < H) or not body[yy][xx]:
@@ -311,46 +320,36 @@ def draw():
         return n + 1
 
     cx, cy = W / 2, (top + lh / 2) / ASPECT
+    fray = [[False] * W for _ in range(H)]
     for y in range(H):
         for x in range(W):
-            b = BAYER4[y & 3][x & 3]
             dx, dy = x - cx, (y - cy) * ASPECT
-            r = math.hypot(dx, dy)
             if body[y][x]:
-                # Bands across the letters, rising, with a slight tilt.
-                q = 70 + y * 2.1 - x * 0.22
-                # Facets: the lower and right inner edges are darker (dither),
-                # the upper and left carry a band of light (the ring's bright
-                # part sits a quarter ring ahead).
-                down = edge_dir(x, y, 1, 1, 3)
-                upl = edge_dir(x, y, -1, -1, 2)
-                if down == 1 or (down == 2 and b < 6):
+                q = face_q(x, y)
+                if inside_run(x, y, 1, 1, 1) == 1:
+                    # the edge that faces away from the light: one clean line
                     pix[y][x] = 0
                     continue
-                if upl <= 2:
-                    q += 30
+                if inside_run(x, y, -1, -1, 2) <= 2:
+                    q += RIM
                 pix[y][x] = entry_for(int(q), x, y)
             elif extr[y][x]:
                 # The sides carry the face's bands a little further on in
-                # the ring. Lit from the upper left: the lower faces solid,
-                # the right-hand faces in shadow, a checker of black; the
-                # back edge of the extrusion is black.
+                # the ring, solid; their far edge is a line in the colour
+                # half a ring away, like the outline.
                 d = extr_d[y][x]
-                q = 70 + (y - d) * 2.1 - (x - d) * 0.22 + 24 + d * 2
-                sx, sy = x - d, y - d
-                lower = not (sy + 1 < H and body[sy + 1][sx])
-                if d == depth or (not lower and (x + y) & 1):
-                    pix[y][x] = 0
-                else:
-                    pix[y][x] = entry_for(int(q), x, y)
+                q = face_q(x - d, y - d) + SIDE + d * 2
+                if d == depth:
+                    q += HALF
+                pix[y][x] = entry_for(int(q), x, y)
             elif outline[y][x]:
-                pix[y][x] = 0 if (x + y) % 5 else 255
+                pix[y][x] = entry_for(int(face_q(x, y) + HALF), x, y)
             else:
                 # Background: wavy raster bars on every other row, rising
                 # faster than the letters' bands. Each bar is drawn as one
                 # run across the row that ends short of the corners (the
                 # runs follow an oval that breathes from row to row), with
-                # a dark halo kept round the logo.
+                # a dark moat kept round the logo.
                 q = y * 1.15 + 9 * math.sin(x / 23 + y / 37) + 5 * math.sin(x / 9.0 - y / 17)
                 ry = (y - cy) / (H * 0.6)
                 half = W * 0.56 * math.sqrt(max(0.0, 1 - ry * ry)) * (1 + 0.05 * math.sin(y / 5.0))
@@ -358,22 +357,45 @@ def draw():
                 near_end = abs(dx) > half - 6
                 row_on = (y & 1) if abs(ry) < 0.6 else (y & 3) == 1
                 on = row_on and inside_oval and dist[y][x] > 10.0
+                fray[y][x] = near_end
                 if on and near_end and (x + (y >> 1)) % 2:
                     on = False  # the bar's end frays into dots
                 pix[y][x] = entry_for(int(q), x, y) if on else 0
 
-    # The signature, bottom right, at twice the font's size: each font
-    # pixel is a 2 x 2 block whose four pixels sit a quarter of the ring
-    # apart, so that two or three of them are light whatever the phase of
-    # the flow and the letters read all the time. A black field behind.
+    # Pieces of a bar shorter than 8 pixels, left between the moats of two
+    # letters, would read as stray bits: they go.
+    for y in range(H):
+        x = 0
+        while x < W:
+            if solid[y][x] or outline[y][x] or pix[y][x] == 0:
+                x += 1
+                continue
+            end = x
+            while end < W and pix[y][end] != 0 and not solid[y][end] and not outline[y][end]:
+                end += 1
+            if end - x < 8 and not fray[y][x]:
+                for x0 in range(x, end):
+                    pix[y][x0] = 0
+            x = end
+
+    # The signature, bottom right, at twice the font's size, in one colour
+    # with a shadow one pixel down and right in the colour half a ring
+    # away: whatever the phase, one of the two is light. A black field
+    # behind.
     pts, width = text_mask("mnm/zenth", 0, 0)
-    sx, sy = W - 2 * width - 5, H - 2 * 7 - 3
-    for y in range(sy - 2, min(H, sy + 2 * 7 + 2)):
+    sx, sy = W - 2 * width - 6, H - 2 * 7 - 4
+    for y in range(sy - 2, min(H, sy + 2 * 7 + 3)):
         for x in range(sx - 3, min(W, sx + 2 * width + 3)):
             pix[y][x] = 0
+    glyph = set()
     for px, py in pts:
-        for k, (ox, oy) in enumerate(((0, 0), (1, 1), (1, 0), (0, 1))):
-            pix[sy + 2 * py + oy][sx + 2 * px + ox] = entry_for(40 + px + k * 63, px, py)
+        for ox, oy in ((0, 0), (1, 0), (0, 1), (1, 1)):
+            glyph.add((sx + 2 * px + ox, sy + 2 * py + oy))
+    for x, y in glyph:
+        q = SIGN + (x - sx) * 0.5
+        pix[y][x] = entry_for(int(q), x, y)
+        if (x + 1, y + 1) not in glyph:
+            pix[y + 1][x + 1] = entry_for(int(q + HALF), x + 1, y + 1)
 
     # Make sure every colour of the ring is somewhere, so that every step
     # of the flow changes the picture: a colour the drawing missed takes

@@ -3,9 +3,13 @@
 // sun's side, a glossy grid floor with the sun's rippled reflection, a
 // brushed-steel title plate with bevelled gold letters, and a signature.
 // The demo scrolls it round both ways, so it is a tile: every field across
-// repeats with the width, the grid is mirrored opposite the sun, and the
-// floor's last rows sink into the colour of the sky's first. The scene is sampled 4 x 4 per
-// pixel, then matched to a palette of eight 32-entry ramps. Everything is
+// repeats with the width; the grid, which repeats by mirroring opposite the
+// sun, has a road laid over the mirror's axis, running to a vanishing point
+// of its own; and a steel rail with a neon seam runs along the bottom edge
+// and on over the top one, so the wrap downwards falls inside it. The
+// scene is sampled 4 x 4 per pixel; each sample knows which ramps its layer
+// draws with, and a pixel is matched only against the ramps of its own
+// samples (a gold edge over steel stays gold and steel). Everything is
 // computed from fixed hash constants, so every build writes the same file.
 #include <algorithm>
 #include <array>
@@ -25,6 +29,11 @@ constexpr int kSs = 4;  // samples per pixel along each axis
 constexpr int kHW = kW * kSs, kHH = kH * kSs;
 constexpr float kHorizon = 128.0f;
 constexpr float kSunX = 234.0f, kSunY = 104.0f, kSunR = 36.0f;
+// The road's vanishing point: opposite the sun, where the grid's mirror is.
+constexpr float kRoadX = kSunX - kW / 2.0f;
+// The rail over the vertical wrap: its last rows at the bottom, its first
+// ones at the top.
+constexpr int kRailBottom = 5, kRailTop = 5;
 
 struct Rgb {
   float r = 0, g = 0, b = 0;
@@ -161,10 +170,10 @@ const char* const kLetters[7][9] = {
      "......."},  // R
 };
 
-constexpr float kPlateX0 = 22, kPlateX1 = 298, kPlateY0 = 6, kPlateY1 = 58;
-constexpr float kCell = 5.0f;       // letter cell size in pixels
+constexpr float kPlateX0 = 22, kPlateX1 = 298, kPlateY0 = 9, kPlateY1 = 61;
+constexpr float kCell = 4.6f;       // letter cell size in pixels
 constexpr float kLetterGap = 4.0f;  // pixels between letters
-constexpr float kTitleY = 13.0f;
+constexpr float kTitleY = 17.0f;
 
 bool LetterCell(int letter, int cx, int cy) {
   if (cx < 0 || cx >= 7 || cy < 0 || cy >= 9) return false;
@@ -195,12 +204,20 @@ bool InTitle(float x, float y) {
 
 // Both ranges repeat across the width, so the horizon meets itself where
 // the picture wraps.
-float RidgeFar(float x) { return 94 + 26 * (1 - Ridged(x, 4, 11, 5)); }
-float RidgeNear(float x) { return 112 + 16 * (1 - Ridged(x, 6, 23, 5)); }
+float RidgeFarRaw(float x) { return 94 + 26 * (1 - Ridged(x, 4, 11, 5)); }
+float RidgeNearRaw(float x) { return 112 + 16 * (1 - Ridged(x, 6, 23, 5)); }
 
-// The colour of the top rows, which the floor's last rows fade into, so
-// that the picture's bottom continues into its top.
-Rgb TopColour() { return RampColour(0, 0.08f); }
+// A crest one pixel wide that rises above both its neighbours would stand
+// as a needle: no pixel column rises more than a pixel above the lower of
+// the columns on either side of it.
+float Crest(float (*raw)(float), float x) {
+  float px = std::floor(x) + 0.5f;
+  float h = raw(px);
+  float side = std::max(std::min(raw(px - 1), raw(px + 1)), std::min(raw(px - 2), raw(px + 2)));
+  return std::max(h, side - 1.0f);
+}
+float RidgeFar(float x) { return Crest(RidgeFarRaw, x); }
+float RidgeNear(float x) { return Crest(RidgeNearRaw, x); }
 
 Rgb Sky(float x, float y) {
   float t = Clamp01(y / kHorizon);
@@ -236,10 +253,10 @@ bool Sun(float x, float y, Rgb& out) {
   float d = std::hypot(x - kSunX, y - kSunY);
   if (d > kSunR || y >= kHorizon) return false;
   float rel = (y - (kSunY - kSunR)) / (2 * kSunR);
-  float below = y - (kSunY - 6);
+  float below = y - (kSunY - 26);
   if (below > 0) {
     float period = 7.0f;
-    float gap = 0.12f + 0.5f * below / (kSunR + 6);
+    float gap = 0.12f + 0.5f * below / (kSunR + 26);
     if (std::fmod(below, period) < gap * period) return false;
   }
   out = RampColour(1, 0.98f - 0.7f * rel);
@@ -250,7 +267,7 @@ bool Sun(float x, float y, Rgb& out) {
 // slope, turns towards the sun. Shading takes one of four steps of the
 // ramp, with no dithering (the caller leaves these pixels undithered), and
 // the crest gets a one-pixel rim where it faces the light.
-int RockStep(float (*ridge)(float), float x, float y, float towards_sun, float lean) {
+int RockFace(float (*ridge)(float), float x, float y, float towards_sun, float lean) {
   float h = ridge(x);
   float depth = y - h;
   // The face below a crest runs down and away from the sun.
@@ -261,6 +278,18 @@ int RockStep(float (*ridge)(float), float x, float y, float towards_sun, float l
   float gully = Fbm(xs, 0.5f, 40, 1, 41, 2);
   if (gully < 0.32f && depth > 3) step = std::max(0, step - 1);
   if (depth > 14) step = std::max(0, step - 1);
+  return step;
+}
+
+// The step of a pixel is the middle one of its own column's and its two
+// neighbours', so that no lit or dark streak is a single pixel wide.
+int RockStep(float (*ridge)(float), float x, float y, float towards_sun, float lean) {
+  int a = RockFace(ridge, x - 1, y, towards_sun, lean);
+  int b = RockFace(ridge, x, y, towards_sun, lean);
+  int c = RockFace(ridge, x + 1, y, towards_sun, lean);
+  int step = std::max(std::min(a, b), std::min(std::max(a, b), c));
+  float depth = y - ridge(x);
+  float slope = (ridge(x - 1.5f) - ridge(x + 1.5f)) * towards_sun;
   if (depth < 1.0f && slope > -0.2f) step = 3;
   return step;
 }
@@ -268,7 +297,11 @@ int RockStep(float (*ridge)(float), float x, float y, float towards_sun, float l
 Rgb Mountains(float x, float y, bool& hit, bool& flat) {
   hit = false;
   flat = false;
-  const float towards_sun = WrapDx(x, kSunX) < 0 ? 1.0f : -1.0f;
+  // Which way the light comes from, as a share: full from the right a
+  // quarter of the width left of the sun, none under the sun or opposite
+  // it, full from the left a quarter of the width right of it. Smooth all
+  // the way round, so no face flips its light where the picture wraps.
+  const float towards_sun = -std::sin(6.2831853f * WrapDx(x, kSunX) / kW);
   float hn = std::floor(RidgeNear(std::floor(x) + 0.5f));
   if (y >= hn) {
     static const float kNear[4] = {0.12f, 0.3f, 0.5f, 0.72f};
@@ -284,7 +317,10 @@ Rgb Mountains(float x, float y, bool& hit, bool& flat) {
     Rgb c = RampColour(2, kFar[step]);
     // Snow caps on the high peaks: flat shapes with a ragged lower edge.
     float snow_line = 4.0f + 4.0f * Fbm(px, 3.3f, 64, 1, 47, 2);
-    if (hf < 104 && py - hf < snow_line) c = RampColour(2, step >= 2 ? 1.0f : 0.85f);
+    // A peak carries snow where it and both its neighbours rise high
+    // enough, so no cap is a single column.
+    float peak = std::max({hf, std::floor(RidgeFar(px - 1)), std::floor(RidgeFar(px + 1))});
+    if (peak < 104 && py - hf < snow_line) c = RampColour(2, step >= 2 ? 1.0f : 0.85f);
     // Haze towards the horizon, in two steps.
     if (py > 118) c = Mix(c, RampColour(0, 0.8f), py > 124 ? 0.4f : 0.2f);
     hit = flat = true;
@@ -305,7 +341,12 @@ Rgb Floor(float x, float y) {
   float per_py = 0.9f * 60.0f / (dy * dy);  // world units per pixel down
   float lx = std::fabs(wx - std::round(wx)) / std::max(per_px, 1e-3f);
   float lz = std::fabs(fz - std::round(fz)) / std::max(per_py, 1e-3f);
-  float line = std::max(1 - Smooth(0.3f, 1.3f, lx), 1 - Smooth(0.3f, 1.3f, lz));
+  // Lines closer together than a few pixels would beat against the pixel
+  // grid: they fade out as they crowd towards the horizon.
+  float room_x = Smooth(3.0f, 8.0f, 1 / std::max(per_px, 1e-3f));
+  float room_z = Smooth(2.0f, 5.0f, 1 / std::max(per_py, 1e-3f));
+  float line =
+      std::max((1 - Smooth(0.3f, 1.3f, lx)) * room_x, (1 - Smooth(0.3f, 1.3f, lz)) * room_z);
   float fade = Smooth(0, 40, dy);
   float t = Clamp01(dy / (kH - kHorizon));
   Rgb base = RampColour(4, 0.1f + 0.25f * (1 - t) + 0.12f * Fbm(x, y, 80, 1.5f, 61, 3));
@@ -327,9 +368,56 @@ Rgb Floor(float x, float y) {
   c = Mix(c, sun, on * (0.9f - 0.35f * depth));
   // Haze along the horizon.
   c = Mix(c, RampColour(0, 0.85f), (1 - Smooth(0, 10, dy)) * 0.7f);
-  // The last rows sink into the colour of the top rows: a dark band that
-  // carries the floor over into the sky when the picture wraps downwards.
-  c = Mix(c, TopColour(), Smooth(kH - 16, kH - 1, y));
+  return c;
+}
+
+// The road: it runs from the viewer to its own point on the horizon,
+// opposite the sun, so it crosses the grid at an angle and covers the line
+// where the grid's mirrored halves meet. Dark asphalt, neon edges and a
+// dashed centre line, all in perspective. `inside` tells whether (x, y) is
+// on the road or its edges.
+Rgb Road(float x, float y, Rgb under, bool& inside) {
+  float dy = y - kHorizon + 0.6f;
+  float dx = WrapDx(x, kRoadX);
+  float half = 30.0f * dy / (kH - kHorizon);  // half the width, in pixels
+  float edge = 1.6f * dy / (kH - kHorizon) + 0.35f;
+  inside = std::fabs(dx) < half + edge;
+  if (!inside) return under;
+  float z = 60.0f / dy;
+  float u = dx / std::max(half, 1e-3f);  // -1 .. 1 across
+  Rgb c = RampColour(
+      4, 0.05f + 0.07f * (1 - std::fabs(u)) + 0.05f * Fbm(x * 3, y * 3, 40, 1.0f, 71, 2));
+  // Neon edges.
+  float e = 1 - Smooth(0.0f, edge, std::fabs(std::fabs(dx) - half));
+  float fade = Smooth(0, 30, dy);
+  c = Mix(c, RampColour(7, 0.6f + 0.35f * fade), e * (0.4f + 0.6f * fade));
+  // Dashes down the middle, longer towards the viewer.
+  float dash = std::fmod(z * 1.4f, 1.0f) < 0.45f ? 1.0f : 0.0f;
+  float mid = 1 - Smooth(0.3f * edge, 0.9f * edge, std::fabs(dx));
+  c = Mix(c, RampColour(6, 0.55f + 0.35f * fade), dash * mid * Smooth(4, 16, dy));
+  // The same haze along the horizon as over the grid.
+  c = Mix(c, RampColour(0, 0.85f), (1 - Smooth(0, 10, dy)) * 0.7f);
+  return c;
+}
+
+// The rail over the vertical wrap: rows kH - kRailBottom .. kH - 1 and
+// 0 .. kRailTop - 1 make one band; p runs across it from the floor's side.
+bool InRail(float y) { return y >= kH - kRailBottom || y < kRailTop; }
+Rgb Rail(float x, float y) {
+  float p = y >= kH - kRailBottom ? y - (kH - kRailBottom) : y + kRailBottom;
+  const float n = kRailBottom + kRailTop;
+  // Steel, lit from above on each half, darker at the outer edges.
+  float t = std::fmod(p, n / 2) / (n / 2);
+  float v = 0.25f + 0.45f * std::sin(3.14159f * t) - 0.12f * (p >= n / 2);
+  v += 0.06f * (Fbm(x, p, 20, 0.5f, 93, 2) - 0.5f);
+  Rgb c = RampColour(5, v);
+  // A neon seam along the middle, where the picture wraps.
+  float seam = 1 - Smooth(0.4f, 1.4f, std::fabs(p - n / 2));
+  c = Mix(c, RampColour(7, 0.9f), seam);
+  // Studs every 40 pixels on the floor's half.
+  float sx = std::fmod(x + 20.0f, 40.0f) - 20.0f;
+  float d = std::hypot(sx, (p - 2.2f) * 1.2f);
+  if (d < 1.6f) c = RampColour(5, 0.9f - 0.25f * (sx + p - 2.2f) / 1.6f);
   return c;
 }
 
@@ -394,7 +482,7 @@ bool InPlate(float x, float y) {
 constexpr const char* kSignature = "tarn/zenth '95";
 bool InSignature(int px, int py) {
   int len = 14;
-  int x0 = kW - len * 6 - 4, y0 = kH - 10;
+  int x0 = kW - len * 6 - 4, y0 = kH - kRailBottom - 10;
   if (py < y0 || py >= y0 + 8 || px < x0 || px >= x0 + len * 6) return false;
   int ci = (px - x0) / 6, gx = (px - x0) % 6;
   uint8_t ch = static_cast<uint8_t>(kSignature[ci]);
@@ -421,19 +509,39 @@ int main(int argc, char** argv) {
   Field plate_d = Distance(plate), title_d = Distance(title), shadow_d = Distance(shadow);
 
   std::vector<Rgb> hi(kHW * kHH);
+  // Per sample, the ramps its layer draws with (bit r for ramp r).
+  std::vector<uint8_t> ramps(kHW * kHH);
   std::vector<uint8_t> undithered(kW * kH);
+  constexpr uint8_t kSkyRamps = 1 << 0 | 1 << 1 | 1 << 5, kSunRamps = 1 << 1,
+                    kFarRamps = 1 << 2 | 1 << 0, kNearRamps = 1 << 3,
+                    kFloorRamps = 1 << 4 | 1 << 7 | 1 << 1 | 1 << 0,
+                    kRoadRamps = 1 << 4 | 1 << 7 | 1 << 6 | 1 << 0, kSteelRamps = 1 << 5,
+                    kGoldRamps = 1 << 6, kRailRamps = 1 << 5 | 1 << 7;
   for (int y = 0; y < kHH; ++y)
     for (int x = 0; x < kHW; ++x) {
       float fx = (x + 0.5f) / kSs, fy = (y + 0.5f) / kSs;
       size_t i = static_cast<size_t>(y) * kHW + x;
       Rgb c;
-      if (fy >= kHorizon) {
-        c = Floor(fx, fy);
+      uint8_t r = 0;
+      if (InRail(fy)) {
+        c = Rail(fx, fy);
+        r = kRailRamps;
+      } else if (fy >= kHorizon) {
+        bool road = false;
+        c = Road(fx, fy, Floor(fx, fy), road);
+        r = road ? kRoadRamps : kFloorRamps;
       } else {
         bool hit = false, flat = false;
         c = Mountains(fx, fy, hit, flat);
         if (flat && !plate[i]) undithered[static_cast<size_t>(y / kSs) * kW + x / kSs] = 1;
-        if (!hit && !Sun(fx, fy, c)) c = Sky(fx, fy);
+        if (hit) {
+          r = fy >= std::floor(RidgeNear(fx)) ? kNearRamps : kFarRamps;
+        } else if (Sun(fx, fy, c)) {
+          r = kSunRamps;
+        } else {
+          c = Sky(fx, fy);
+          r = kSkyRamps;
+        }
       }
       if (plate[i]) {
         // Brushed steel: fine streaks along the plate, darker towards the bottom.
@@ -442,8 +550,9 @@ int main(int argc, char** argv) {
         float v = 0.5f + 0.5f * (shade - 0.7f) + 0.18f * (brush - 0.5f) -
                   0.2f * (fy - kPlateY0) / (kPlateY1 - kPlateY0);
         c = RampColour(5, v);
+        r = kSteelRamps;
         // Rivets in the corners.
-        for (float rx : {kPlateX0 + 8, kPlateX1 - 8})
+        for (float rx : {kPlateX0 + 6, kPlateX1 - 6})
           for (float ry : {kPlateY0 + 7, kPlateY1 - 7}) {
             float d = std::hypot(fx - rx, fy - ry);
             if (d < 2.2f) c = RampColour(5, 0.95f - 0.25f * (fx - rx + fy - ry) / 2.2f - 0.15f * d);
@@ -456,8 +565,10 @@ int main(int argc, char** argv) {
         float shade = Bevel(title_d, x, y, 1.6f * kSs);
         float band = 0.12f * std::sin((fy - kTitleY) / 45.0f * 6.28f + 1.2f);
         c = RampColour(6, 0.25f + 0.72f * Clamp01(shade) + band);
+        r = kGoldRamps;
       }
       hi[i] = c;
+      ramps[i] = r;
     }
 
   // Down to one colour per pixel, then to the nearest palette entry.
@@ -481,15 +592,20 @@ int main(int argc, char** argv) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       Rgb sum;
+      uint8_t allowed = 0;
       for (int sy = 0; sy < kSs; ++sy)
-        for (int sx = 0; sx < kSs; ++sx)
-          sum = sum + hi[static_cast<size_t>(y * kSs + sy) * kHW + x * kSs + sx];
+        for (int sx = 0; sx < kSs; ++sx) {
+          size_t i = static_cast<size_t>(y * kSs + sy) * kHW + x * kSs + sx;
+          sum = sum + hi[i];
+          allowed |= ramps[i];
+        }
       Rgb c = sum * (1.0f / (kSs * kSs));
       float dither = undithered[y * kW + x] ? 0.0f : (kBayer[y & 3][x & 3] / 16.0f - 0.5f) * 5.0f;
       c = c + Rgb{dither, dither, dither};
       int best = 0;
       float best_d = 1e30f;
       for (int n = 0; n < 256; ++n) {
+        if (!(allowed >> (n / 32) & 1)) continue;
         float dr = c.r - pal[n].r, dg = c.g - pal[n].g, db = c.b - pal[n].b;
         float d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
         if (d < best_d) best_d = d, best = n;
