@@ -124,12 +124,11 @@ bench: deps test-deps web web-npm
 	@$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target web_bench
 	@echo "== web (headless Chromium)"; node web/tests/bench.mjs $(WEB) $(WEB_BUILD)
 
-# The README's pictures, drawn by the programs' own code and data.
-screenshots: build test-deps
+# The README's pictures, drawn by the programs' own code and data and
+# scaled to 4:3 by the window's scaler, as the window shows them.
+screenshots: build
 	@mkdir -p docs
 	cd $(BUILD)/pack && ../zenthapp/zenth_shots $(CURDIR)/docs
-	cd $(BUILD)/pack && convert quazmor.pcx -filter point -resize 640x480! -define png:exclude-chunks=date,time $(CURDIR)/docs/wavedemo.png
-	convert docs/logoview.png -filter point -resize 640x480! -define png:exclude-chunks=date,time docs/logoview.png
 
 # The pack as the group releases it: $(BUILD)/zenth-pack-<version>.zip with
 # the programs, their data, the page, README, LICENSE, FILE_ID.DIZ and an

@@ -1,5 +1,5 @@
 """Fails when the README's screenshots in docs/ no longer show what the
-program draws: renders the text screens anew and compares their pixels.
+programs draw: renders every picture anew and compares their pixels.
 
 Usage: check_docs.py ZENTH_SHOTS PACK_DIR DOCS_DIR HARNESS_DIR"""
 import subprocess
@@ -10,7 +10,7 @@ shots, pack, docs, harness_dir = sys.argv[1:5]
 sys.path.insert(0, harness_dir)
 import harness  # noqa: E402
 
-NAMES = ["title", "menu", "info", "artist", "exit", "logoview"]
+NAMES = ["title", "menu", "info", "artist", "exit", "logoview", "wavedemo"]
 
 with tempfile.TemporaryDirectory() as out:
     subprocess.run([shots, out], cwd=pack, check=True)
@@ -22,14 +22,9 @@ with tempfile.TemporaryDirectory() as out:
         except (OSError, harness.HarnessError):
             stale.append(name)
             continue
-        if name == "logoview":
-            # docs keeps it scaled to 4:3; compare the native pixels it came from.
-            same = all(kept.pixel(x * 2 + 1, int((y + 0.5) * 2.4)) == fresh.pixel(x, y)
-                       for y in range(0, 200, 7) for x in range(0, 320, 5))
-        else:
-            same = (fresh.width, fresh.height) == (kept.width, kept.height) and all(
-                fresh.pixel(x, y) == kept.pixel(x, y)
-                for y in range(fresh.height) for x in range(0, fresh.width, 3))
+        same = (fresh.width, fresh.height) == (kept.width, kept.height) and all(
+            fresh.pixel(x, y) == kept.pixel(x, y)
+            for y in range(fresh.height) for x in range(0, fresh.width, 3))
         if not same:
             stale.append(name)
     if stale:

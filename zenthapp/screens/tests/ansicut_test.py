@@ -53,6 +53,15 @@ class ColourChanges(unittest.TestCase):
         self.assertEqual(state.change(2, 6).decode(), "\x1b[43m")
 
 
+class Looks(unittest.TestCase):
+    def test_a_look_that_costs_as_much_now_but_saves_later_is_chosen(self):
+        # green over magenta can be drawn as either half block; only the
+        # one that leaves green as the background lets the next cell, light
+        # magenta over green, follow with the intensity code alone.
+        chunks = cut("name kX\npixels 1\ngM\nmg\nend\n")
+        self.assertEqual(b"".join(chunks), b"\x1b[1;1H\x1b[35;42m\xdc\x1b[1m\xdf\x1b[0m")
+
+
 class Cutting(unittest.TestCase):
     def test_blank_runs_become_moves_of_at_most_49(self):
         chunks = cut("name kX\nclear\ntext 1\nt:a" + " " * 60 + "b\nend\n")
