@@ -350,9 +350,8 @@ def picture_tokens(pic, looks=None):
         toks.append(("seq", f"{ESC}[0m".encode()))
         return toks
     first = 1 if pic.clear else rows[0]
-    order = sorted(grid, key=lambda rc: rc)
-    looks = choose_looks([grid[rc] for rc in order])
-    look_at = dict(zip(order, looks))
+    order = sorted(grid)
+    look_at = dict(zip(order, choose_looks([grid[rc] for rc in order])))
     for row in range(first, rows[-1] + 1):
         if row != 1 or not pic.clear:
             toks.append(("pos", f"{ESC}[{row};1H".encode()))
@@ -364,14 +363,14 @@ def picture_tokens(pic, looks=None):
                 step = min(gap, MAX_FORWARD)
                 toks.append(("seq", f"{ESC}[{step}C".encode()))
                 gap -= step
-            glyph, code = look_at[(row, c)]
+            glyph, code, fg, bg = look_at[(row, c)]
             if code:
                 toks.append(("seq", code))
             if glyph in (0x0D, 0x0A, 0xFF, 0x1B):
                 raise CutError(f"row {row} column {c}: byte {glyph:#x} cannot be printed")
             toks.append(("ch", bytes([glyph])))
             if looks is not None:
-                looks[(row, c)] = (glyph, state.fg_pc(), PC_TO_ANSI.index(state.bg))
+                looks[(row, c)] = (glyph, fg, bg)
             col = c + 1
     toks.append(("seq", f"{ESC}[0m".encode()))
     return toks
@@ -381,7 +380,8 @@ def choose_looks(cells):
     """Picks one look for every cell, in drawing order, so that the colour
     changes between them take the fewest bytes in all (the driver's state
     carries from cell to cell, so a look that costs more now may save more
-    later). Returns (glyph, SGR bytes before it) per cell."""
+    later). Returns (glyph, SGR bytes before it, the foreground and the
+    background it shows in, as PC colours) per cell."""
     # best[state] = (bytes so far, previous state, look index) per cell
     start = Sgr()
     key = lambda s: (s.bold, s.fg, s.bg)
@@ -417,7 +417,7 @@ def choose_looks(cells):
         if fg is None:
             fg = state.fg_pc()
         code = state.change(fg, bg)
-        out.append((glyph, code))
+        out.append((glyph, code, state.fg_pc(), PC_TO_ANSI.index(state.bg)))
     return out
 
 
