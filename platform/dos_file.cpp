@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 #include "platform/exit_chain.h"
 
@@ -60,7 +61,10 @@ bool IsOtherThanFile(const std::string& name) {
 // the check refuses it; the handle blocks as usual afterwards.
 Error OpenFile(const std::string& name, int flags, int* out) {
   if (IsOtherThanFile(name)) return kAccessDenied;
-  int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     int err = errno;
     // A FIFO put in the file's place since the look above.
@@ -113,12 +117,33 @@ Error File::OpenOrCreate(const std::string& name) {
   return OpenFile(name, O_WRONLY | O_CREAT, &fd_);
 }
 
-Error File::CreateUnique(std::string* name) {
+Error File::CreateUnique(std::string* name, int dir) {
+  static_assert(kCurrentDirectory == AT_FDCWD);
   if (fd_ >= 0) Close();
-  int fd = mkostemp(name->data(), O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno, During::kCreate);
-  fd_ = fd;
-  return kOk;
+  constexpr size_t kSuffix = 6;
+  if (name->size() < kSuffix || name->compare(name->size() - kSuffix, kSuffix, "XXXXXX") != 0)
+    return kAccessDenied;
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::minstd_rand pick(std::random_device{}());
+  std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+  // A name that is taken (also by a link or anything else) is passed over.
+  for (int tries = 0; tries < 100; ++tries) {
+    for (size_t i = name->size() - kSuffix; i < name->size(); ++i)
+      (*name)[i] = kLetters[letter(pick)];
+    int fd =
+        ::openat(dir, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fd_ = fd;
+      return kOk;
+    }
+    if (errno == EINTR) {
+      --tries;
+      continue;
+    }
+    if (errno != EEXIST) return ErrorFromErrno(errno, During::kCreate);
+  }
+  return kAccessDenied;
 }
 
 Error File::Read(void* buf, size_t n, size_t* got) {
@@ -168,21 +193,27 @@ Error File::Size(uint32_t* size) {
 
 Error File::SetSize(uint32_t size) {
   if (fd_ < 0) return kInvalidHandle;
-  if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return ErrorFromErrno(errno);
-  return kOk;
+  int r;
+  do r = ftruncate(fd_, static_cast<off_t>(size));
+  while (r != 0 && errno == EINTR);
+  return r == 0 ? kOk : ErrorFromErrno(errno);
 }
 
 Error File::Commit() {
   if (fd_ < 0) return kInvalidHandle;
-  if (fsync(fd_) != 0) return ErrorFromErrno(errno);
-  return kOk;
+  int r;
+  do r = fsync(fd_);
+  while (r != 0 && errno == EINTR);
+  return r == 0 ? kOk : ErrorFromErrno(errno);
 }
 
 Error File::Close() {
   if (fd_ < 0) return kInvalidHandle;
   int r = ::close(fd_);
   fd_ = -1;
-  return r == 0 ? kOk : ErrorFromErrno(errno);
+  // Linux lets the handle go also when a signal interrupts the close;
+  // closing it again could close another file.
+  return r == 0 || errno == EINTR ? kOk : ErrorFromErrno(errno);
 }
 
 void CheckStep(Error error, uint16_t segment, uint16_t offset) {

@@ -5,7 +5,8 @@
 // name is access denied, and nothing waits for a peer while it is opened.
 //
 // Errors: every service answers an Error, kOk or DOS's extended error code
-// for what went wrong, and never throws. The codes are what users see (a
+// for what went wrong, and never throws. A host call a signal interrupts is
+// made again; it is never an error of its own. The codes are what users see (a
 // run-time error's number, the messages a program maps them to), so they
 // keep DOS's values. Error is a scoped enum: compare it with kOk, it is not
 // a number or a truth value by itself; Number() gives the code.
@@ -40,6 +41,9 @@ constexpr int Number(Error error) { return static_cast<int>(error); }
 
 enum OpenMode : int { kRead = 0, kWrite = 1, kReadWrite = 2 };
 
+// The directory handle that stands for the current directory (AT_FDCWD).
+inline constexpr int kCurrentDirectory = -100;
+
 class File {
  public:
   File() = default;
@@ -57,8 +61,11 @@ class File {
   // existing file keeps its contents (function 6Ch, open or create).
   [[nodiscard]] Error OpenOrCreate(const std::string& name);
   // Creates a new file under a name of its own: the name's last six
-  // characters, "XXXXXX", become letters and digits (function 5Ah).
-  [[nodiscard]] Error CreateUnique(std::string* name);
+  // characters, "XXXXXX", become letters and digits (function 5Ah). The
+  // name is relative to the directory handle dir (the current directory
+  // by default); nothing already there is opened, a link included, and the
+  // file is for the user alone (mode 0600).
+  [[nodiscard]] Error CreateUnique(std::string* name, int dir = kCurrentDirectory);
   // Reads up to n bytes; *got tells how many came (0 at the end).
   [[nodiscard]] Error Read(void* buf, size_t n, size_t* got);
   // Writes n bytes; on a full disk *written < n and the result is kDiskFull.
@@ -69,7 +76,8 @@ class File {
   [[nodiscard]] Error SetSize(uint32_t size);
   // Puts what was written on the disk (function 68h, commit file).
   [[nodiscard]] Error Commit();
-  // The handle is let go whatever the answer.
+  // The handle is let go whatever the answer. An interrupted close has
+  // let it go as well and is no error.
   Error Close();
 
  private:

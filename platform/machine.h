@@ -62,7 +62,9 @@ struct Machine {
   // Checked after every pump; the handler ends the program.
   int quit_signal = 0;
   std::function<void(int)> on_quit;
-  // Set by RunError: the program is ending with a run-time error.
+  // Set by RunError, and by a program that ends on an error line of its own
+  // (ZENTHAPP's file errors): the program is ending on an error the user
+  // must see.
   bool run_error = false;
   // Where hosts with coarse timers wait out DelayUnits several at a time:
   // when the last unit asked for is due.

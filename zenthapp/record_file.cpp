@@ -119,6 +119,9 @@ std::string ErrorLine(FileFault fault, uint16_t offset) {
 
 void FileError(FileFault fault, uint16_t offset) {
   pc::M().ansi.Write(ErrorLine(fault, offset));
+  // As after a run-time error, a window with nobody to read its standard
+  // error keeps the line up until a key.
+  pc::M().run_error = true;
   BreakProgram();
 }
 

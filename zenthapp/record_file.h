@@ -54,7 +54,9 @@ FileFault FaultFromDos(pc::dos::Error error, pc::dos::StagedFile::Step step);
 // SSSS:OOOO", CR LF, written to the console like DOS direct console output.
 std::string ErrorLine(FileFault fault, uint16_t offset);
 
-// Prints the error line, closes all files and ends the program (code 0).
+// Prints the error line, closes all files and ends the program (code 0),
+// marked as ending on an error (a window keeps the line up, as after a
+// run-time error).
 [[noreturn]] void FileError(FileFault fault, uint16_t offset);
 
 }  // namespace zenth

@@ -141,18 +141,54 @@ TEST_F(RecordFile, ReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-// A name with a second hard link, or a symbolic link, is rewritten where it
-// points, so the other name sees the new record too.
-TEST_F(RecordFile, LinkedFileIsRewrittenInPlace) {
-  Put("elsewhere", std::string(500, 'o'));
-  ASSERT_EQ(link("elsewhere", "ARTIST.APP"), 0);
-  ASSERT_EQ(symlink("elsewhere", "COURIER.APP"), 0);
+// What a handle opened on a file reads now, from the start.
+std::string ReadThrough(int fd) {
+  std::string bytes(8192, '\0');
+  ssize_t n = pread(fd, bytes.data(), bytes.size(), 0);
+  bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return bytes;
+}
+
+// A symbolic link (or a chain of them) stays a link: the file it leads to,
+// wherever it is, is replaced whole by a new file made beside it, and
+// nothing is left in either folder.
+TEST_F(RecordFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  mkdir("elsewhere", 0755);
+  mkdir("here", 0755);
+  Put("elsewhere/held.app", std::string(500, 'o'));
+  chmod("elsewhere/held.app", 0604);
+  ASSERT_EQ(symlink("../elsewhere/held.app", "here/ARTIST.APP"), 0);
+  ASSERT_EQ(symlink("ARTIST.APP", "here/COURIER.APP"), 0);  // a link to the link
+  // The earlier file, held open: replaced, it keeps its bytes and its name goes.
+  int earlier = open("elsewhere/held.app", O_RDONLY);
+  ASSERT_GE(earlier, 0);
+  std::filesystem::current_path("here");
   EXPECT_EQ(Store("ARTIST.APP", Answers(27, "h")), 0);
-  EXPECT_EQ(Slurp("elsewhere"), Quoted(27, "h"));
   EXPECT_EQ(Store("COURIER.APP", Answers(26, "s")), 0);
-  EXPECT_EQ(Slurp("elsewhere"), Quoted(26, "s"));
-  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(26, "s"));
-  EXPECT_EQ(Names(), (std::set<std::string>{"ARTIST.APP", "COURIER.APP", "elsewhere"}));
+  std::filesystem::current_path(dir_);
+  EXPECT_EQ(std::filesystem::read_symlink("here/ARTIST.APP"), "../elsewhere/held.app");
+  EXPECT_EQ(std::filesystem::read_symlink("here/COURIER.APP"), "ARTIST.APP");
+  EXPECT_EQ(Slurp("elsewhere/held.app"), Quoted(26, "s"));
+  EXPECT_EQ(ReadThrough(earlier), std::string(500, 'o')) << "rewritten in place, not replaced";
+  close(earlier);
+  struct stat st {};
+  ASSERT_EQ(stat("elsewhere/held.app", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  std::filesystem::current_path("elsewhere");
+  EXPECT_EQ(Names(), std::set<std::string>{"held.app"});
+  std::filesystem::current_path(dir_ + "/here");
+  EXPECT_EQ(Names(), (std::set<std::string>{"ARTIST.APP", "COURIER.APP"}));
+}
+
+// A name that is one of several hard links gets a file of its own with the
+// new record, replaced whole; the other names keep the earlier record.
+TEST_F(RecordFile, HardLinkedNameGetsAFileOfItsOwn) {
+  Put("other-name", Quoted(27, "earlier"));
+  ASSERT_EQ(link("other-name", "ARTIST.APP"), 0);
+  EXPECT_EQ(Store("ARTIST.APP", Answers(27, "h")), 0);
+  EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "h"));
+  EXPECT_EQ(Slurp("other-name"), Quoted(27, "earlier"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"ARTIST.APP", "other-name"}));
 }
 
 // In a directory where the user may change the file but create nothing,
@@ -221,36 +257,52 @@ INSTANTIATE_TEST_SUITE_P(Ways, AbortedRun,
                          });
 
 // Temporary files a killed run left beside the record go the next time the
-// record is opened; names that only look alike stay.
+// record is opened: files of the user with the program's own mark in their
+// name, and nothing else, however much it looks like one.
 TEST_F(RecordFile, StaleTemporaryFilesOfTheRecordAreRemoved) {
   Put("ARTIST.APP", Quoted(27, "earlier"));
-  const std::set<std::string> stale = {".ARTIST.APP.a1B2c3", ".ARTIST.APP.XXXXXX",
-                                       ".ARTIST.APP.000000"};
+  const std::set<std::string> stale = {".ARTIST.APP.zenth-staged-a1B2c3",
+                                       ".ARTIST.APP.zenth-staged-000000"};
   const std::set<std::string> others = {
-      ".ARTIST.APP.a1B2c",    // five letters
-      ".ARTIST.APP.a1B2c3d",  // seven
-      ".ARTIST.APP.a1-2c3",   // not a letter or digit
-      "ARTIST.APP.a1B2c3",    // no leading dot
-      ".ARTIST.APPXa1B2c3",   // no dot before the letters
-      ".COURIER.APP.a1B2c3",  // the other form's record
-      ".artist.app.a1B2c3",   // another name
+      ".ARTIST.APP.backup",  // the user's own copies
+      ".ARTIST.APP.old123",
+      ".ARTIST.APP.2026v1",
+      ".ARTIST.APP.a1B2c3",                // six letters, but not the program's mark
+      ".ARTIST.APP.zenth-staged-a1B2c",    // five letters
+      ".ARTIST.APP.zenth-staged-a1B2c3d",  // seven
+      ".ARTIST.APP.zenth-staged-a1-2c3",   // not a letter or digit
+      "ARTIST.APP.zenth-staged-a1B2c3",    // no leading dot
+      ".COURIER.APP.zenth-staged-a1B2c3",  // the other form's record
+      ".artist.app.zenth-staged-a1B2c3",   // another name
   };
   for (const auto& n : stale) Put(n, "\"half");
   for (const auto& n : others) Put(n, "keep");
-  ASSERT_EQ(mkdir(".ARTIST.APP.dir123", 0755), 0);           // not a file: stays
-  ASSERT_EQ(symlink("elsewhere", ".ARTIST.APP.lnk123"), 0);  // a link: stays
+  // Marked, but not what a killed run leaves: a directory, a link, a file
+  // with a second name, and (where the test may give it away) a file of
+  // another user.
+  ASSERT_EQ(mkdir(".ARTIST.APP.zenth-staged-dir123", 0755), 0);
+  ASSERT_EQ(symlink("elsewhere", ".ARTIST.APP.zenth-staged-lnk123"), 0);
+  Put("kept-copy", "keep");
+  ASSERT_EQ(link("kept-copy", ".ARTIST.APP.zenth-staged-lnk456"), 0);
+  std::set<std::string> expected = others;
+  expected.insert({"ARTIST.APP", ".ARTIST.APP.zenth-staged-dir123",
+                   ".ARTIST.APP.zenth-staged-lnk123", ".ARTIST.APP.zenth-staged-lnk456",
+                   "kept-copy"});
+  if (geteuid() == 0) {
+    Put(".ARTIST.APP.zenth-staged-Other1", "theirs");
+    ASSERT_EQ(chown(".ARTIST.APP.zenth-staged-Other1", 65534, 65534), 0);
+    expected.insert(".ARTIST.APP.zenth-staged-Other1");
+  }
 
   EXPECT_EQ(Store("ARTIST.APP", Answers(27, "new")), 0);
   EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "new"));
-  std::set<std::string> expected = others;
-  expected.insert({"ARTIST.APP", ".ARTIST.APP.dir123", ".ARTIST.APP.lnk123"});
   EXPECT_EQ(Names(), expected);
   for (const auto& n : others) EXPECT_EQ(Slurp(n), "keep") << n;
 }
 
 // A run cut short after the open has cleaned up as well: the lock was held.
 TEST_F(RecordFile, StaleTemporaryFileGoesEvenWhenTheRunIsCutShort) {
-  Put(".COURIER.APP.Q9w8E7", "\"half");
+  Put(".COURIER.APP.zenth-staged-Q9w8E7", "\"half");
   EXPECT_EQ(Run({pc::kCtrlBreak},
                 [] {
                   OpenRecordFile("COURIER.APP", 1);
@@ -265,12 +317,12 @@ TEST_F(RecordFile, StaleTemporaryFileGoesEvenWhenTheRunIsCutShort) {
 // be the one it is writing: a second copy leaves it alone.
 TEST_F(RecordFile, TemporaryFileOfALiveWriterStays) {
   Put("ARTIST.APP", Quoted(27, "earlier"));
-  Put(".ARTIST.APP.Live01", "\"half");
+  Put(".ARTIST.APP.zenth-staged-Live01", "\"half");
   int other = open("ARTIST.APP", O_RDWR);
   ASSERT_EQ(flock(other, LOCK_EX), 0);
   EXPECT_EQ(Store("ARTIST.APP", Answers(27, "new")), 0);
   close(other);
-  EXPECT_EQ(Slurp(".ARTIST.APP.Live01"), "\"half");
+  EXPECT_EQ(Slurp(".ARTIST.APP.zenth-staged-Live01"), "\"half");
   EXPECT_EQ(Slurp("ARTIST.APP"), Quoted(27, "earlier"));
 }
 
@@ -409,10 +461,19 @@ TEST_F(RecordErrors, FullDiskKeepsTheEarlierRecordAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Names(), (std::set<std::string>{"ARTIST.APP", "filler"}));
 }
 
+// No inodes left either: the record is rewritten in place, and the full
+// disk stops that before the old record is touched.
 TEST_F(RecordErrors, FullDiskInPlaceStopsBeforeTheOldRecordIsTouched) {
-  if (!MountTmpfs("full", "size=64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  if (!MountTmpfs("full", "size=64k,nr_inodes=8")) GTEST_SKIP() << "cannot mount a tmpfs here";
   Put("ARTIST.APP", Quoted(27, "earlier"));
-  ASSERT_EQ(link("ARTIST.APP", "other-name"), 0);
+  std::ofstream("filler").flush();
+  for (int i = 0; i < 100; ++i) {
+    std::string name = "inode" + std::to_string(i);
+    int fd = open(name.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0) break;
+    close(fd);
+  }
+  ASSERT_EQ(open("one-more", O_CREAT | O_WRONLY, 0644), -1);
   FillDisk();
   bool asked = false;
   EXPECT_EQ(StoreAfterQuestion("ARTIST.APP", &asked), 0);
@@ -428,6 +489,62 @@ TEST_F(RecordErrors, SameLineEveryTime) {
   pc::test::FreshPc();
   StoreAfterQuestion("ARTIST.APP", &asked);
   EXPECT_EQ(Row(RowsWith(" in module ")[0]), first);
+}
+
+// The name no longer leads to the file opened for the record when the form
+// ends: the record would go nowhere anyone can find it, or over something
+// that is not the record. The access error is shown instead, and what is
+// there now stays as it is.
+TEST_F(RecordErrors, NameNoLongerLeadsToTheRecordFile) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> check;
+  } cases[] = {
+      {"the folder removed", [] { std::filesystem::remove_all(std::filesystem::current_path()); },
+       [] {}},
+      {"a directory in its place",
+       [] {
+         unlink("ARTIST.APP");
+         mkdir("ARTIST.APP", 0755);
+       },
+       [] { EXPECT_TRUE(std::filesystem::is_empty("ARTIST.APP")); }},
+      {"another file moved over it",
+       [] {
+         Put("theirs", "their file");
+         rename("theirs", "ARTIST.APP");
+       },
+       [] { EXPECT_EQ(Slurp("ARTIST.APP"), "their file"); }},
+      {"renamed away", [] { rename("ARTIST.APP", "ARTIST.OLD"); },
+       [] {
+         EXPECT_FALSE(Exists("ARTIST.APP"));
+         EXPECT_EQ(Slurp("ARTIST.OLD"), Quoted(27, "earlier"));
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir_ + "/case" + std::to_string(++n);
+    mkdir(folder.c_str(), 0755);
+    std::filesystem::current_path(folder);
+    Put("ARTIST.APP", Quoted(27, "earlier"));
+    pc::ResetMachine();
+    EXPECT_EQ(Run({},
+                  [&] {
+                    OpenRecordFile("ARTIST.APP", 1);
+                    c.change();
+                    WriteRecord(1, Answers(27, "new"));
+                    CloseChannel(1);
+                  }),
+              0);
+    ExpectError("Path/File access error", "1F3A:0146");
+    if (std::filesystem::exists(folder)) {
+      c.check();
+      std::set<std::string> names = Names();
+      for (const auto& name : names) EXPECT_EQ(name.find(".ARTIST.APP."), std::string::npos);
+    }
+    std::filesystem::current_path(dir_);
+  }
 }
 
 // Failures the tests cannot bring about on this machine, by the host's

@@ -444,7 +444,6 @@ void WindowFrontend::ToggleFullscreen() {
 }
 
 std::string WindowFrontend::Screenshot() {
-  namespace fs = std::filesystem;
   const Machine& m = M();
   std::vector<uint8_t> rgb;
   int w = 0, h = 0;
@@ -453,14 +452,10 @@ std::string WindowFrontend::Screenshot() {
   } else {
     RenderTextScreen(m.text, rgb, w, h);
   }
-  for (int n = 1; n <= 9999; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "zenth%04d.png", n);
-    std::error_code ec;
-    if (fs::exists(name, ec) || ec) continue;
-    return WritePng(name, w, h, rgb) ? std::string(name) : std::string();
-  }
-  return {};
+  // The next free number, taken without replacing anything that appears
+  // meanwhile, and never written through a link.
+  HostResult<std::string> shot = WriteNewPng(".", "zenth", w, h, rgb);
+  return shot ? std::move(shot).value() : std::string();
 }
 
 FrontendResult MakeWindowFrontend(const std::string& title) {

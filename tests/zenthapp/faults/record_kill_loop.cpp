@@ -4,6 +4,13 @@
 // of one, and a temporary file a SIGKILL left behind is gone after the next
 // run that replaces the record.
 //
+// With --in-place each copy runs in a folder where no file can be made (as
+// an unprivileged user when the loop runs as root), so the record is
+// rewritten in place. There a SIGKILL in the moment between the rewrite and
+// the cut to the new length may leave the new record followed by the rest
+// of the earlier, longer one; the loop counts that apart. A signal the
+// program catches must leave a whole record there as well.
+//
 // Several copies run side by side, each in a directory of its own, driven
 // from one thread. Each copy goes to the form as a user who types ahead
 // would: once the title shows, the pause key, Enter for the artist form and
@@ -11,8 +18,9 @@
 // milliseconds of the last Enter, where the record is written, flushed and
 // renamed; the rest anywhere from the start of the program on.
 //
-//   record_kill_loop [--kills=N] [--jobs=K] [--seed=S] [gtest flags]
+//   record_kill_loop [--kills=N] [--jobs=K] [--seed=S] [--in-place] [gtest flags]
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -46,6 +54,7 @@ struct Options {
   int jobs = 6;
   uint64_t seed = 0;
   bool seed_given = false;
+  bool in_place = false;
 };
 Options g_options;
 
@@ -106,6 +115,15 @@ std::string Describe(const std::optional<std::string>& content) {
   return "partial (" + std::to_string(content->size()) + " bytes)";
 }
 
+// The new record over the start of an earlier, longer one, not yet cut to
+// its length: what a SIGKILL between the two steps of a rewrite in place
+// can leave.
+bool NewOverEarlier(const std::optional<std::string>& content, const std::string& fresh,
+                    const std::optional<std::string>& earlier) {
+  return content && earlier && earlier->size() > fresh.size() &&
+         *content == fresh + earlier->substr(fresh.size());
+}
+
 // Where a process that does not end is waiting, from /proc: the system
 // call (number and arguments) and the kernel function.
 std::string WhereIs(pid_t pid) {
@@ -151,9 +169,10 @@ struct Tally {
   std::map<std::string, int> starts;    // what the file held before the run
   int during_commit = 0;                // kills sent while a temporary file was there
   int old_kept = 0, new_written = 0;
-  int temps_left = 0;      // SIGKILLs caught between the temporary file and the rename
-  int temps_removed = 0;   // ... whose temporary file the next complete run removed
-  int default_deaths = 0;  // a signal before the handlers were installed
+  int new_over_earlier = 0;  // SIGKILLs between an in-place rewrite and its cut
+  int temps_left = 0;        // SIGKILLs caught between the temporary file and the rename
+  int temps_removed = 0;     // ... whose temporary file the next complete run removed
+  int default_deaths = 0;    // a signal before the handlers were installed
   std::vector<std::string> failures;
   double busy_ms = 0;
   int runs = 0;
@@ -169,10 +188,18 @@ class Slot {
       : dir_(std::move(dir)), cases_(std::move(cases)), tally_(tally) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    if (g_options.in_place) {
+      // The record is there from the start, writable by the copies; the
+      // folder lets nobody make a file.
+      { std::ofstream(dir_ / kName); }
+      chmod((dir_ / kName).c_str(), 0666);
+      chmod(dir_.c_str(), 0555);
+    }
   }
   ~Slot() {
     session_.reset();
     std::error_code ec;
+    chmod(dir_.c_str(), 0755);
     fs::remove_all(dir_, ec);
   }
 
@@ -242,6 +269,7 @@ class Slot {
       cases_.push_back(c);
     }
     case_ = cases_[next_++];
+    if (g_options.in_place) case_.remove_first = false;  // nothing can be made there
     if (case_.remove_first) fs::remove(dir_ / kName);
     before_ = ReadFile(dir_ / kName);
     temps_before_.clear();
@@ -257,6 +285,10 @@ class Slot {
       typed_ = case_.index & 1;
     e2e::RunOptions o;
     o.program = ZENTHAPP_PATH;
+    if (g_options.in_place) {
+      o.program = RUN_AS_USER_PATH;
+      o.args = {ZENTHAPP_PATH};
+    }
     o.cwd = dir_.string();
     std::string preload = SLOW_COMMIT_PATH;
     if (const char* more = std::getenv("LD_PRELOAD")) preload += std::string(":") + more;
@@ -283,8 +315,14 @@ class Slot {
            session_->RowText(19).rfind("[" + last, 0) == 0;
   }
 
-  // Whether a temporary file of the record is there: the replacement is under way.
+  // Whether the replacement is under way: a temporary file of the record is
+  // there, or (in place) the program stalls in one of its steps.
   bool Committing() const {
+    if (g_options.in_place) {
+      std::string comm;
+      std::getline(std::ifstream("/proc/" + std::to_string(session_->pid()) + "/comm"), comm);
+      return comm == "zenth-stall";
+    }
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir_, ec))
       if (e.path().filename().string().rfind(".ARTIST.APP.", 0) == 0) return true;
@@ -335,6 +373,13 @@ class Slot {
     auto after = ReadFile(dir_ / kName);
     bool is_new = after && *after == Typed().Line();
     bool is_old = after == before_ || (!before_ && after && after->empty());
+    if (!is_new && !is_old && g_options.in_place && case_.sig == SIGKILL &&
+        NewOverEarlier(after, Typed().Line(), before_)) {
+      // Said in the README; the next run starts from what it left.
+      ++tally_->new_over_earlier;
+      step_ = Step::kIdle;
+      return;
+    }
     if (!is_new && !is_old)
       return Fail("ARTIST.APP is " + Describe(after) + ", was " + Describe(before_));
 
@@ -389,9 +434,11 @@ class Slot {
 
 TEST(RecordKillLoop, EveryKillLeavesAWholeRecord) {
   uint64_t seed = g_options.seed_given ? g_options.seed : std::random_device{}();
-  std::printf("seed %llu, %d kills, %d at a time (again: --seed=%llu --kills=%d --jobs=%d)\n",
+  std::printf("seed %llu, %d kills, %d at a time%s (again: --seed=%llu --kills=%d --jobs=%d%s)\n",
               static_cast<unsigned long long>(seed), g_options.kills, g_options.jobs,
-              static_cast<unsigned long long>(seed), g_options.kills, g_options.jobs);
+              g_options.in_place ? ", record rewritten in place" : "",
+              static_cast<unsigned long long>(seed), g_options.kills, g_options.jobs,
+              g_options.in_place ? " --in-place" : "");
   std::vector<Case> cases = MakeCases(seed, g_options.kills);
 
   pc::test::ScratchDir scratch("zenth-kill-loop");
@@ -435,6 +482,9 @@ TEST(RecordKillLoop, EveryKillLeavesAWholeRecord) {
       tally.temps_left, tally.temps_removed);
   std::printf("ended by the signal's default action (before the handlers): %d\n",
               tally.default_deaths);
+  if (g_options.in_place)
+    std::printf("SIGKILL between the rewrite in place and its cut (new record, earlier tail): %d\n",
+                tally.new_over_earlier);
   for (const auto& f : tally.failures) ADD_FAILURE() << f;
   EXPECT_EQ(tally.temps_left, tally.temps_removed);
   // The window is only worth the name if kills do land both sides of it.
@@ -461,6 +511,8 @@ int main(int argc, char** argv) {
     } else if (const char* v3 = value("--seed=")) {
       g_options.seed = std::strtoull(v3, nullptr, 10);
       g_options.seed_given = true;
+    } else if (a == "--in-place") {
+      g_options.in_place = true;
     } else {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return 2;
