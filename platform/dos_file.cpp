@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/exit_chain.h"
+#include "platform/host_paths.h"
 
 namespace pc::dos {
 
@@ -97,6 +98,10 @@ File::~File() {
 
 Error File::Open(const std::string& name, OpenMode mode) {
   if (fd_ >= 0) Close();
+  // Not in the current directory: the pack's data file as installed, for
+  // reading only (host_paths.h).
+  if (std::optional<std::string> shipped = ShippedDataFile(name))
+    return OpenFile(*shipped, O_RDONLY, &fd_);
   if (mode != kRead && WriteAccess(name) != kOk) return kAccessDenied;
   int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
   Error err = OpenFile(name, flags, &fd_);

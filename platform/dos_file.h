@@ -53,7 +53,8 @@ class File {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
 
-  // Opens an existing file (function 3Dh).
+  // Opens an existing file (function 3Dh). A bare name the current
+  // directory lacks may be found in the data folder (host_paths.h).
   [[nodiscard]] Error Open(const std::string& name, OpenMode mode);
   // Creates or truncates a file (function 3Ch).
   [[nodiscard]] Error Create(const std::string& name);
