@@ -63,16 +63,6 @@ std::string UserDir(const std::string& file, const std::string& key, const std::
   return found;
 }
 
-// Makes the folder and its missing parents.
-void MakeFolders(const std::string& folder) {
-  if (folder.empty() || IsDirectory(folder)) return;
-  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-    if (slash == std::string::npos) return;
-  }
-}
-
 }  // namespace
 
 std::string ExecutableFolder() {
@@ -160,6 +150,15 @@ SaveFolders DesktopSaveFolders(const Environment& env) {
   if (pictures.empty() && !home.empty()) pictures = home + "/Pictures";
   folders.shots = pictures;
   return folders;
+}
+
+void MakeFolders(const std::string& folder) {
+  if (folder.empty() || IsDirectory(folder)) return;
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (slash == std::string::npos) return;
+  }
 }
 
 std::string SavePath(const std::string& folder, const std::string& name) {

@@ -64,9 +64,12 @@ bool StartedFromTerminal();
 using Environment = std::function<const char*(const char*)>;
 SaveFolders DesktopSaveFolders(const Environment& env);
 
+// Makes the folder and its missing parents, with mode 0700 (nothing for
+// "", the current directory).
+void MakeFolders(const std::string& folder);
+
 // The name to write a saved file under: name itself for the current
-// directory, else folder/name, the folder (and its parents) made with
-// mode 0700 where missing.
+// directory, else folder/name, the folder made where missing.
 std::string SavePath(const std::string& folder, const std::string& name);
 
 }  // namespace pc

@@ -88,13 +88,19 @@ Presenter::~Presenter() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
 }
 
-Presenter::Rect Presenter::PictureRect(int out_w, int out_h) {
+Presenter::Rect Presenter::PictureRect(int out_w, int out_h, int src_h) const {
   Rect dst{0, 0, out_w, out_h};
   if (out_w * 3 > out_h * 4) {
     dst.w = out_h * 4 / 3;
     dst.x = (out_w - dst.w) / 2;
   } else {
     dst.h = out_w * 3 / 4;
+    dst.y = (out_h - dst.h) / 2;
+  }
+  if (integer_rows_ && src_h > 0 && dst.h >= src_h) {
+    dst.h = dst.h / src_h * src_h;
+    dst.w = dst.h * 4 / 3;
+    dst.x = (out_w - dst.w) / 2;
     dst.y = (out_h - dst.h) / 2;
   }
   return dst;
@@ -119,7 +125,7 @@ void Presenter::ShowOnSurface(const uint32_t* native, int w, int h, std::vector<
   if (!s) return;
   if (s->pixels != surface_pixels_ || s->w != surface_w_ || s->h != surface_h_) all = true;
   surface_pixels_ = s->pixels, surface_w_ = s->w, surface_h_ = s->h;
-  const Rect dst = PictureRect(s->w, s->h);
+  const Rect dst = PictureRect(s->w, s->h, h);
   if (dst.empty()) return;
   scaler_.Configure(w, h, dst.w, dst.h);
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
@@ -166,7 +172,7 @@ void Presenter::ShowOnGpu(const uint32_t* native, int w, int h, std::vector<Rect
                           bool flash) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const Rect dst = PictureRect(out_w, out_h);
+  const Rect dst = PictureRect(out_w, out_h, h);
   last_area_ = static_cast<int64_t>(out_w) * out_h;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);

@@ -48,13 +48,17 @@ class Presenter {
   void Show(const uint32_t* native, int w, int h, const std::vector<Rect>& changed, bool all,
             bool flash);
 
+  // The picture's height in whole multiples of the native height (4:3
+  // kept, black around it), where the window is tall enough for one.
+  void SetIntegerRows(bool on) { integer_rows_ = on; }
+
   PresentPath path() const { return path_; }
   // Window pixels sent to the display by the last Show (for tests).
   int64_t last_area() const { return last_area_; }
 
  private:
-  // The 4:3 rectangle of the picture in an out_w x out_h window.
-  static Rect PictureRect(int out_w, int out_h);
+  // The 4:3 rectangle of a picture src_h rows high in an out_w x out_h window.
+  Rect PictureRect(int out_w, int out_h, int src_h) const;
   void ShowOnSurface(const uint32_t* native, int w, int h, std::vector<Rect> changed, bool all,
                      bool flash);
   void ShowOnGpu(const uint32_t* native, int w, int h, std::vector<Rect> changed, bool all,
@@ -62,6 +66,7 @@ class Presenter {
 
   SDL_Window* window_;
   PresentPath path_;
+  bool integer_rows_ = false;
   SharpScaler scaler_;
   int src_w_ = 0, src_h_ = 0;  // the native size the scaler was set for
   // surface path: the surface last drawn into (SDL makes a new one after a resize)

@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen_damage.h"
+#include "platform/window_options.h"
 
 namespace pc {
 
@@ -22,7 +23,7 @@ class WindowFrontend : public Frontend {
  public:
   // Throws std::runtime_error, with the reason in one line, when no window
   // can be opened (no display).
-  explicit WindowFrontend(const std::string& title);
+  explicit WindowFrontend(const std::string& title, const WindowOptions& options = {});
   ~WindowFrontend() override;
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
@@ -34,11 +35,14 @@ class WindowFrontend : public Frontend {
 
   // One SDL event as the front end handles it in Pump.
   void HandleEvent(const SDL_Event& ev);
-  // Saves the emulated screen as the next free zenthNNNN.png in the current
-  // directory; returns its name, or "" when it could not be written.
+  // Saves the emulated screen as the next free zenthNNNN.png in the
+  // screenshot folder (host_paths.h); returns its path, or "" when it could
+  // not be written.
   std::string Screenshot();
 
   static constexpr uint32_t kFlashMs = 90;
+  // How long the title names a screenshot just saved.
+  static constexpr uint32_t kSavedTitleMs = 4000;
   // Pump(0) asks the display for events at most once a retrace; checks in
   // between see the events SDL holds already (a program that polls for a
   // key many times a retrace would otherwise spend its time talking to X).
@@ -73,12 +77,21 @@ class WindowFrontend : public Frontend {
   void TextInput(const char* utf8);
   void FlushPending();
   void ToggleFullscreen();
+  // The title says where the screenshot went, until kSavedTitleMs later.
+  void ShowSaved(const std::string& path);
+  void RestoreTitle(uint64_t now);
+  // With --scale: the window N times the 4:3 picture of the mode.
+  void FitScale(bool gfx);
   // When the picture must be drawn again without a change of the machine
   // (cursor blink, end of a bell flash); UINT64_MAX for never.
   uint64_t NextTimedRedraw(uint64_t now) const;
   bool TimedRedrawDue(uint64_t now) const;
 
   SDL_Window* window_ = nullptr;
+  std::string title_;
+  WindowOptions options_;
+  uint64_t saved_title_until_ = 0;  // 0: the title is the program's own
+  int scaled_for_ = -1;             // --scale: sized for text (0) or graphics (1)
   std::unique_ptr<Presenter> presenter_;
   std::vector<uint32_t> native_;  // the emulated screen at its own size, xrgb
   int native_w_ = 0, native_h_ = 0;

@@ -16,6 +16,7 @@
 #include "platform/frontends/window/keymap.h"
 #include "platform/frontends/window/window.h"
 #include "platform/frontends/window/x11_errors.h"
+#include "platform/host_paths.h"
 #include "platform/png.h"
 #include "platform/render.h"
 
@@ -27,6 +28,9 @@ constexpr int kTextHeight = kTextRows * kCellHeight;
 // Three times 320 x 240: the 4:3 picture of mode 13h at a whole scale.
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
+// The 4:3 pictures of the two modes at scale 1: 320 x 200 and 720 x 400.
+constexpr int kGfxPictureWidth = 320, kGfxPictureHeight = 240;
+constexpr int kTextPictureWidth = 720, kTextPictureHeight = 540;
 
 // Decodes UTF-8; a malformed byte becomes U+FFFD.
 std::u32string DecodeUtf8(const char* s) {
@@ -81,7 +85,8 @@ std::string DisplayDrivers(std::string& none_why) {
 
 }  // namespace
 
-WindowFrontend::WindowFrontend(const std::string& title) {
+WindowFrontend::WindowFrontend(const std::string& title, const WindowOptions& options)
+    : title_(title), options_(options) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   std::string none_why;
@@ -99,11 +104,17 @@ WindowFrontend::WindowFrontend(const std::string& title) {
   }
   int w = kDefaultWidth, h = kDefaultHeight;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+  if (options_.scale > 0) {
+    const bool gfx = M().vga.mode == kModeGfx;
+    w = (gfx ? kGfxPictureWidth : kTextPictureWidth) * options_.scale;
+    h = (gfx ? kGfxPictureHeight : kTextPictureHeight) * options_.scale;
+    scaled_for_ = gfx ? 1 : 0;
+  } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
     while (w > usable.w || h > usable.h) w -= 4, h -= 3;
     if (w < 320) w = 320, h = 240;
   }
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const auto pos = SDL_WINDOWPOS_CENTERED;
   window_ = SDL_CreateWindow(title.c_str(), pos, pos, w, h, flags);
   std::string why = window_ ? "" : SDL_GetError();
@@ -113,6 +124,7 @@ WindowFrontend::WindowFrontend(const std::string& title) {
     if (path == PresentPath::kSurface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     try {
       presenter_ = std::make_unique<Presenter>(window_, path);
+      presenter_->SetIntegerRows(options_.integer);
     } catch (const std::runtime_error& e) {
       why = e.what();
     }
@@ -241,6 +253,7 @@ void WindowFrontend::Present() {
   const bool all = d.all() || flash != flash_shown_;
   if (!all && !d.any()) return;
   const bool gfx = d.gfx();
+  FitScale(gfx);
   native_w_ = gfx ? kGfxWidth : kTextWidth;
   native_h_ = gfx ? kGfxHeight : kTextHeight;
   native_.resize(static_cast<size_t>(native_w_) * native_h_);
@@ -314,6 +327,7 @@ void WindowFrontend::Pump(int timeout_ms) {
     if (shut_down_) return;
     CheckHangup();
     const uint64_t after = SDL_GetTicks64();
+    RestoreTitle(after);
     if (dirty_ || TimedRedrawDue(after)) Present();
     if (got || timeout_ms == 0 || after >= deadline || M().quit_signal != 0) return;
   }
@@ -357,7 +371,11 @@ void WindowFrontend::KeyDown(const SDL_KeyboardEvent& key) {
   if ((enter && (mod & KMOD_ALT)) || sc == SDL_SCANCODE_F12 || swallowed_[sc]) {
     if (!key.repeat && !swallowed_[sc]) {
       if (sc == SDL_SCANCODE_F12) {
-        if (Screenshot().empty()) Bell();
+        if (const std::string path = Screenshot(); !path.empty()) {
+          ShowSaved(path);
+        } else {
+          Bell();
+        }
       } else {
         ToggleFullscreen();
       }
@@ -443,6 +461,35 @@ void WindowFrontend::ToggleFullscreen() {
   dirty_ = true;
 }
 
+void WindowFrontend::ShowSaved(const std::string& path) {
+  std::string shown = path;
+  if (shown.empty() || shown[0] != '/') {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (!ec) shown = (here / shown).string();
+  }
+  SDL_SetWindowTitle(window_, (title_ + " - saved " + shown).c_str());
+  saved_title_until_ = SDL_GetTicks64() + kSavedTitleMs;
+}
+
+void WindowFrontend::RestoreTitle(uint64_t now) {
+  if (saved_title_until_ == 0 || now < saved_title_until_) return;
+  saved_title_until_ = 0;
+  SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+// The window follows the mode while it is not full screen; a size the user
+// gave it by hand lasts until the next change of mode.
+void WindowFrontend::FitScale(bool gfx) {
+  if (options_.scale <= 0 || (gfx ? 1 : 0) == scaled_for_) return;
+  scaled_for_ = gfx ? 1 : 0;
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+  const int w = (gfx ? kGfxPictureWidth : kTextPictureWidth) * options_.scale;
+  const int h = (gfx ? kGfxPictureHeight : kTextPictureHeight) * options_.scale;
+  SDL_SetWindowSize(window_, w, h);
+  dirty_ = true;
+}
+
 std::string WindowFrontend::Screenshot() {
   const Machine& m = M();
   std::vector<uint8_t> rgb;
@@ -452,15 +499,18 @@ std::string WindowFrontend::Screenshot() {
   } else {
     RenderTextScreen(m.text, rgb, w, h);
   }
-  // The next free number, taken without replacing anything that appears
-  // meanwhile, and never written through a link.
-  HostResult<std::string> shot = WriteNewPng(".", "zenth", w, h, rgb);
-  return shot ? std::move(shot).value() : std::string();
+  // The next free number in the shot folder (made when missing), taken
+  // without replacing anything that appears meanwhile, and never written
+  // through a link.
+  const std::string& folder = GetSaveFolders().shots;
+  MakeFolders(folder);
+  HostResult<std::string> shot = WriteNewPng(folder.empty() ? "." : folder, "zenth", w, h, rgb);
+  return shot ? SavePath(folder, std::move(shot).value()) : std::string();
 }
 
-FrontendResult MakeWindowFrontend(const std::string& title) {
+FrontendResult MakeWindowFrontend(const std::string& title, const WindowOptions& options) {
   try {
-    return std::make_unique<WindowFrontend>(title);
+    return std::make_unique<WindowFrontend>(title, options);
   } catch (const std::exception& e) {
     return Refusal{e.what()};
   }
