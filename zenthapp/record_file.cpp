@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/dos_file.h"
+#include "platform/host_paths.h"
 #include "platform/machine.h"
 #include "zenthapp/console.h"
 
@@ -31,19 +33,25 @@ uint16_t AddressOf(Step step) {
   FileError(FaultFromDos(failure.error, failure.step), AddressOf(failure.step));
 }
 
+std::string g_saved_record;
+
 // The open record file on its channel: the record goes to the disk at close,
 // and a run cut short leaves the file as it was.
 class RecordChannel : public Channel {
  public:
+  explicit RecordChannel(std::string path) : path_(std::move(path)) {}
   pc::dos::StagedFile& file() { return file_; }
+  const std::string& path() const { return path_; }
   void Write(std::string_view bytes) override { file_.Write(bytes); }
   void Close() override {
     if (auto r = file_.Commit(); r.error != pc::dos::kOk) StepFailed(r);
+    g_saved_record = path_;
   }
   void Abandon() override { file_.Abandon(); }
 
  private:
   pc::dos::StagedFile file_;
+  std::string path_;
 };
 
 }  // namespace
@@ -61,10 +69,13 @@ std::string FormatRecord(ApplicationRecord answers) {
 }
 
 void OpenRecordFile(std::string_view name, int channel) {
-  auto record = std::make_unique<RecordChannel>();
-  if (auto r = record->file().Open(std::string(name)); r.error != pc::dos::kOk) StepFailed(r);
+  auto record = std::make_unique<RecordChannel>(
+      pc::SavePath(pc::GetSaveFolders().records, std::string(name)));
+  if (auto r = record->file().Open(record->path()); r.error != pc::dos::kOk) StepFailed(r);
   AttachChannel(channel, std::move(record));
 }
+
+const std::string& SavedRecordPath() { return g_saved_record; }
 
 void WriteRecord(int channel, ApplicationRecord answers) {
   if (Channel* ch = FindChannel(channel)) ch->Write(FormatRecord(answers));

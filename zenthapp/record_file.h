@@ -27,10 +27,16 @@ using ApplicationRecord = std::span<const std::string>;
 // Every field between double quotes, unescaped, joined by commas, then CR LF.
 std::string FormatRecord(ApplicationRecord answers);
 
-// Opens the record file on the channel (the forms use 1). A missing file is
+// Opens the record file on the channel (the forms use 1), in the records
+// folder (the current directory unless one is set). A missing file is
 // created empty at once; an existing one is not changed until the record is
 // complete. A failure prints its message and ends the program.
 void OpenRecordFile(std::string_view name, int channel);
+
+// The name the last complete record of this run was written under: the
+// form's file name in the records folder (platform/host_paths.h); "" when
+// none was written.
+const std::string& SavedRecordPath();
 
 // Hands the record line to the channel; CloseChannel writes it out.
 void WriteRecord(int channel, ApplicationRecord answers);
