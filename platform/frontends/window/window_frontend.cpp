@@ -478,8 +478,8 @@ void WindowFrontend::RestoreTitle(uint64_t now) {
   SDL_SetWindowTitle(window_, title_.c_str());
 }
 
-// The window follows the mode while it is not full screen; a size the user
-// gave it by hand lasts until the next change of mode.
+// The window follows the mode while it is not full screen, centred anew; a
+// size the user gave it by hand lasts until the next change of mode.
 void WindowFrontend::FitScale(bool gfx) {
   if (options_.scale <= 0 || (gfx ? 1 : 0) == scaled_for_) return;
   scaled_for_ = gfx ? 1 : 0;
@@ -487,6 +487,7 @@ void WindowFrontend::FitScale(bool gfx) {
   const int w = (gfx ? kGfxPictureWidth : kTextPictureWidth) * options_.scale;
   const int h = (gfx ? kGfxPictureHeight : kTextPictureHeight) * options_.scale;
   SDL_SetWindowSize(window_, w, h);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   dirty_ = true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/exit_chain.h"
 #include "platform/frontends/window/window_frontend.h"
+#include "platform/host_paths.h"
 #include "platform/render.h"
 #include "platform/tty.h"
 #include "platform/vga.h"
@@ -545,6 +546,49 @@ TEST_F(Window, ScreenshotsTakeTheNextFreeNumberAtNativeSize) {
   EXPECT_EQ(got[3 * 3 + 0], 0xFF);  // pixel 3 has colour 3: 63 -> 255, 32 -> 130, 1 -> 4
   EXPECT_EQ(got[3 * 3 + 1], 130);
   EXPECT_EQ(got[3 * 3 + 2], 4);
+}
+
+// The command line's window options and the screenshot folder.
+TEST(WindowOptions, FullScreenAndScaleFollowingTheMode) {
+  ASSERT_TRUE(kDummyDriver);
+  ResetMachine();
+  {
+    WindowFrontend full("full", WindowOptions{.fullscreen = true});
+    EXPECT_TRUE(SDL_GetWindowFlags(full.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  WindowFrontend scaled("scaled", WindowOptions{.scale = 2});
+  M().frontend = &scaled;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(scaled.window(), &w, &h);
+  EXPECT_EQ(w, 1440);
+  EXPECT_EQ(h, 1080);
+  EXPECT_FALSE(SDL_GetWindowFlags(scaled.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SetVideoMode(kModeGfx);
+  scaled.Present();
+  SDL_GetWindowSize(scaled.window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  SetVideoMode(kModeText);
+  scaled.Present();
+  SDL_GetWindowSize(scaled.window(), &w, &h);
+  EXPECT_EQ(w, 1440);
+  EXPECT_EQ(h, 1080);
+  M().frontend = nullptr;
+}
+
+TEST_F(Window, ScreenshotsGoToTheShotFolderAndTheTitleSaysWhere) {
+  char dir[] = "/tmp/zwinXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string shots = std::string(dir) + "/my/shots";
+  SetSaveFolders({"", shots});
+  Feed({KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12), KeyEvent(SDL_KEYUP, SDL_SCANCODE_F12)});
+  EXPECT_TRUE(fs::exists(shots + "/zenth0001.png"));
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(fe->window())),
+            "window test - saved " + shots + "/zenth0001.png");
+  EXPECT_EQ(fe->Screenshot(), shots + "/zenth0002.png");
+  EXPECT_EQ(fe->bells(), 0u);
+  SetSaveFolders({});
+  fs::remove_all(dir);
 }
 
 TEST_F(Window, ShutdownLeavesTheTextScreenInTheTerminal) {
