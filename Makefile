@@ -4,17 +4,26 @@ BUILD    ?= build
 SAN_BUILD ?= build-san
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
-# What the build needs (the programs and their unit tests); then what only
-# the tests and benchmarks run: a virtual X server, real terminals, an ssh
-# server the ssh test starts on a throwaway port, the sanitizer compiler,
-# mkfs.ext4 for the record's full-disk test.
-# `make run` installs the first list only.
-PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
-            libimagequant-dev \
-            clang-format
-TEST_PACKAGES := xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm \
-            xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client unzip e2fsprogs
+# What the programs' build needs, and nothing more: `make run`, `make install`
+# and the Debian package install only these (the X11 headers come with SDL2's
+# but the window uses them itself).
+PACKAGES := cmake g++ make python3 pkg-config libncurses-dev libsdl2-dev libx11-dev \
+            libpng-dev zlib1g-dev
+# What the tests and benchmarks add: GoogleTest, Benchmark, SDL2_image,
+# libvterm and clang-format for their build, libimagequant for the art
+# tools they test (ZENTH_ART_TOOLS); a virtual X server, real terminals, an
+# ssh server the ssh test starts on a throwaway port, the sanitizer
+# compiler, unzip for the release's archive, mkfs.ext4 for the record's
+# full-disk test; the checkers of desktop entries, metainfo and manual
+# pages; and what `make deb` needs, whose package a test builds.
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev libvterm-dev \
+            clang-format libimagequant-dev \
+            xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm \
+            xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client unzip e2fsprogs \
+            desktop-file-utils appstream man-db groff-base $(DEB_PACKAGES)
+# The Debian package: dpkg-buildpackage with debhelper, then lintian.
+DEB_PACKAGES := dpkg-dev debhelper lintian
+PREFIX   ?= /usr/local
 # The page: Emscripten builds it, Chromium runs its tests. Node.js and npm
 # come as Debian packages where the machine has no npm of its own.
 WEB_PACKAGES := emscripten chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
@@ -32,7 +41,7 @@ SAN_OPTS := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 SAN_ENV  := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 $(SAN_OPTS)
 FUZZ_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 $(SAN_OPTS)
 
-.PHONY: all deps test-deps web-deps web web-serve web-npm configure build san-build run demo logo test test-plain test-san fuzz bench screenshots release clean
+.PHONY: all deps test-deps deb-deps web-deps web web-serve web-npm configure build test-build san-build run demo logo install deb test test-plain test-san fuzz bench screenshots release clean
 
 all: build
 
@@ -65,14 +74,37 @@ web-deps:
 test-deps:
 	$(call install_missing,$(TEST_PACKAGES))
 
+deb-deps:
+	$(call install_missing,$(DEB_PACKAGES))
+
+# The programs alone (ZENTH_TESTS=OFF, and no art tools for groups:
+# ZENTH_ART_TOOLS=OFF): `make run`, `make install`. A build
+# folder the tests configured keeps its tests where only data files are
+# wanted (the page's).
 configure: deps
-	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_WEB_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DZENTH_TESTS=OFF -DZENTH_ART_TOOLS=OFF) >/dev/null
 
 build: configure
+	@cmake -S . -B $(BUILD) -DZENTH_TESTS=OFF -DZENTH_ART_TOOLS=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# The programs with their tests.
+test-build: deps test-deps
+	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_ART_TOOLS=ON -DZENTH_WEB_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	cd $(BUILD)/pack && ./ZENTHAPP
+
+# The install: `make install PREFIX=/usr/local DESTDIR=/tmp/root` (the
+# default prefix is /usr/local; DESTDIR is put before it).
+install: build
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+# $(BUILD)/deb/zenth-pack_<version>_<arch>.deb from debian/, checked by lintian.
+deb: deps deb-deps
+	python3 dist/build_deb.py --source . --out $(BUILD)/deb --jobs $(JOBS)
 
 demo: build
 	cd $(BUILD)/pack && ./wavedemo
@@ -84,7 +116,7 @@ logo: build
 # AddressSanitizer, UndefinedBehaviorSanitizer and the short fuzz runs.
 test: test-plain test-san
 
-test-plain: build test-deps web web-npm
+test-plain: test-build web web-npm
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The page in $(WEB): index.html, the three programs as JavaScript and
@@ -117,7 +149,7 @@ test-san: san-build
 fuzz: san-build
 	$(FUZZ_ENV) fuzz/run_fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS)
 
-bench: deps test-deps web web-npm
+bench: test-build web web-npm
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; (cd $(BUILD)/pack && $(CURDIR)/$$b) || exit 1; done
