@@ -43,6 +43,10 @@ More:
     it, ``tty.output()`` is what was written to it and ``tty.settings()``
     against ``tty.initial`` shows whether its termios settings changed.
   * ``app.running()``; ``display.env`` is the environment with DISPLAY set.
+  * A program started without a terminal saves in the user's folders: its
+    XDG_PICTURES_DIR is its directory (where ``screenshot()`` looks) and
+    XDG_DATA_HOME is ``display.data_home``, a folder of the display's that
+    goes with it; the ``env`` of ``start`` says otherwise.
   * Failures raise ``harness.HarnessError`` with the program's output so far.
 
 Keys go to the window through the XTEST extension after the window has the
@@ -514,6 +518,7 @@ class Display:
         self._others = []
         self._xvfb = None
         self._xvfb_log = None
+        self.data_home = None
 
     def __enter__(self):
         _need("Xvfb")
@@ -550,6 +555,7 @@ class Display:
         self.env = dict(os.environ, DISPLAY=f":{self.number}")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("SDL_VIDEODRIVER", None)
+        self.data_home = tempfile.mkdtemp(prefix="zenth-data-home-")
         _live_displays.append(self)
         return self
 
@@ -562,6 +568,12 @@ class Display:
         controlling terminal; its output is then tty.output().
         """
         full_env = dict(self.env)
+        # Started without a terminal, a program saves in the user's own
+        # folders: screenshots in the pictures folder, which is the test's
+        # directory here (screenshot() looks there), ZENTHAPP's records under
+        # XDG_DATA_HOME, a folder of this display's. A test's env says otherwise.
+        full_env["XDG_PICTURES_DIR"] = os.path.abspath(cwd)
+        full_env["XDG_DATA_HOME"] = self.data_home
         if env:
             full_env.update(env)
         if tty is not None:
@@ -595,6 +607,8 @@ class Display:
         for window in self._others:
             window.close()
         self._stop_xvfb()
+        if self.data_home:
+            shutil.rmtree(self.data_home, ignore_errors=True)
         if self in _live_displays:
             _live_displays.remove(self)
         return False
