@@ -8,7 +8,7 @@ Usage: make_icons.py --title TITLE.png --title-pic title.pic --pcx quazmor.pcx
   screen as the program draws it (TITLE.png, zenth_shots' picture); the
   letter's cells come from the logo's pixel block in title.pic (the first
   run of columns with pixels and the rows it has pixels in, one cell more
-  each way for the shadow).
+  left, right and below for some room and the shadow).
 - wavedemo: the whole of quazmor.pcx, and logoview: the whole of zenth.v,
   each at 4:3 on a transparent square.
 
@@ -141,7 +141,7 @@ def read_logo(path):
 
 def first_letter_cells(pic_path):
     """Cell columns and rows (1-based, inclusive) of the first letter of the
-    logo's pixel block, with one more of each for the shadow."""
+    logo's pixel block, with one more left, right and below."""
     with open(pic_path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     for i, line in enumerate(lines):
@@ -163,7 +163,10 @@ def first_letter_cells(pic_path):
     while last + 1 < width and used[last + 1]:
         last += 1
     rows = [y for y, r in enumerate(block) if any(r[c] not in ". " for c in range(first, min(last + 1, len(r))))]
-    return first + 1, min(80, last + 2), top + rows[0] // 2, min(25, top + rows[-1] // 2 + 1)
+    # One cell more left, right and below: room, and the shadow (above the
+    # letter runs the rule the title breaks through).
+    return (max(1, first), min(80, last + 2), top + rows[0] // 2,
+            min(25, top + rows[-1] // 2 + 1))
 
 
 def scale(picture, width, height):

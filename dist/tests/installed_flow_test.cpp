@@ -82,7 +82,7 @@ class InstalledFlow : public ::testing::Test {
     return zenth::testing::RecordLine(fields);
   }
 
-  zenth::testing::ScratchDir scratch_{"zenth-installed-flow"};
+  pc::test::ScratchDir scratch_{"zenth-installed-flow"};
   std::string program_;
   std::unique_ptr<e2e::PtySession> app_;
 };
