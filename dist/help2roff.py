@@ -25,7 +25,7 @@ import re
 import subprocess
 import sys
 
-HEADING = re.compile(r"^([A-Z][A-Za-z0-9 ,()/-]*):$|^([A-Z][A-Z0-9 ,()/-]+)$")
+HEADING = re.compile(r"^([A-Z][A-Za-z0-9 ,()/-]*):$|^([A-Z][A-Z0-9 ,/-]+(?: \([^()]*\))?)$")
 ENTRY = re.compile(r"^  (\S(?:.*?\S)?)(?: {2,}(\S.*))?$")
 
 
@@ -53,14 +53,16 @@ def option_term(term):
 
 
 def synopsis(lines, name):
+    """The usage lines as they stand, the program's name in bold."""
     out = [".SH SYNOPSIS", ".nf"]
     for line in lines:
+        lead = line[:len(line) - len(line.lstrip())]
         words = line.split(None, 1)
         if words and words[0] == name:
             rest = words[1] if len(words) > 1 else ""
-            out.append("\\fB" + escape(name) + "\\fR " + escape(rest).replace("-", "\\-"))
+            out.append("\\&" + lead + "\\fB" + escape(name) + "\\fR " + escape(rest).replace("-", "\\-"))
         else:
-            out.append(escape(line.strip()))
+            out.append("\\&" + lead + escape(line.strip()))
     out.append(".fi")
     return out
 
@@ -116,10 +118,14 @@ def convert(help_text, version, name, section, summary):
     i = 0
     usage = []
     if lines and lines[0].lower().startswith("usage:"):
-        usage.append(lines[0][len("usage:"):].strip())
+        # The first line and the indented ones after it, less the indent
+        # that "Usage:" takes.
+        width = len("usage: ")
+        usage.append(lines[0][width:].strip())
         i = 1
-        while i < len(lines) and lines[i].startswith(" ") and lines[i].split(None, 1)[0] == name:
-            usage.append(lines[i].strip())
+        while i < len(lines) and lines[i].startswith(" ") and lines[i].strip():
+            line = lines[i]
+            usage.append(line[width:] if line[:width].strip() == "" else line.strip())
             i += 1
     if usage:
         page += synopsis(usage, name)

@@ -95,10 +95,11 @@ class WithoutTerminalOrDisplay(unittest.TestCase):
                 with self.subTest(program=name, option=option):
                     r, left = run(name, option)
                     self.assertEqual((r.returncode, r.stderr, left), (0, "", []))
-                    self.assertTrue(r.stdout.startswith(f"Usage: {name} "), r.stdout[:80])
-                    self.assertIn("\nOptions:\n", r.stdout)
+                    self.assertTrue(r.stdout.lower().startswith(f"usage: {name.lower()} "), r.stdout[:80])
                     self.assertIn("--version", r.stdout)
-                    self.assertIn("\nExit status:\n", r.stdout)
+                    if name in WINDOWED:  # ansirender's help is laid out by itself
+                        self.assertIn("\nOptions:\n", r.stdout)
+                        self.assertIn("\nExit status:\n", r.stdout)
             with self.subTest(program=name, option="--version"):
                 r, _ = run(name, "--version")
                 self.assertEqual((r.returncode, r.stderr), (0, ""))
