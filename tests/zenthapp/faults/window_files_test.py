@@ -78,7 +78,9 @@ class WindowFiles(unittest.TestCase):
         shutil.rmtree(self.cwd, ignore_errors=True)
 
     def start(self):
-        app = self.display.start([ZENTHAPP], cwd=self.cwd)
+        # Without a terminal the record would go to XDG_DATA_HOME: the
+        # option keeps it in the folder where the test plants its obstacles.
+        app = self.display.start([ZENTHAPP, "--record-dir", self.cwd], cwd=self.cwd)
         app.wait_window()
         return app
 
