@@ -13,8 +13,22 @@ constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kReset[] = "\x1b[0m";
 constexpr char kClear[] = "\x1b[2J";
 
+constexpr char kEraseToEnd[] = "\x1b[K";
+
 // A cell that shows nothing but its background.
 bool Blank(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+
+// The row is blank from col to its end, all in one background, and more
+// than an erase's length of it.
+bool BlankToEnd(const TextScreen& text, int row, int col) {
+  if (col > kTextCols - 3) return false;
+  const int bg = AttrBg(text.At(row, col).attr);
+  for (int c = col; c <= kTextCols; ++c) {
+    const pc::Cell& cell = text.At(row, c);
+    if (!Blank(cell.ch) || AttrBg(cell.attr) != bg) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -81,6 +95,18 @@ std::string AnsiPainter::Paint(const TextScreen& text) {
       const pc::Cell& cell = text.At(r, c);
       // The clear left blanks on black everywhere.
       if (damage.all() && Blank(cell.ch) && AttrBg(cell.attr) == 0) continue;
+      if (BlankToEnd(text, r, c)) {
+        // One erase for the rest of the row, in the blanks' background.
+        if (r != at_row_ || c != at_col_) out += MoveTo(r, c);
+        if (cell.attr != attr_) {
+          out += term::Sgr(term::ColourMode::kAnsi8, cell.attr);
+          attr_ = cell.attr;
+        }
+        out += kEraseToEnd;
+        at_row_ = r;
+        at_col_ = c;
+        break;
+      }
       Cell(text, r, c, out);
     }
   }

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -361,6 +363,31 @@ void DoorFrontend::Shutdown() {
 }
 
 }  // namespace
+
+FrontendResult StartDoor(const std::string& drop_path, const std::string& record_dir,
+                         const std::string& program) {
+  HostResult<door::DropFile> read = door::ReadDropFile(drop_path);
+  if (!read) return Refusal{"drop file " + drop_path + ": " + read.why()};
+  const door::DropFile drop = std::move(read).value();
+  const std::string node = "node " + std::to_string(drop.node) + ": ";
+
+  const std::filesystem::path dir = record_dir.empty() ? "." : record_dir;
+  const std::filesystem::path folder = dir / door::CallerFolderName(drop.handle);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec)
+    return Refusal{node + "cannot make the record folder " + dir.string() + ": " + ec.message()};
+  // The answers are the caller's own: the folder is the owner's alone.
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return Refusal{node + "cannot make the caller's folder " + folder.string() + ": " +
+                   std::strerror(errno)};
+  if (chdir(folder.c_str()) != 0)
+    return Refusal{node + "cannot enter the caller's folder " + folder.string() + ": " +
+                   std::strerror(errno)};
+  FrontendResult frontend = MakeDoorFrontend(drop, program);
+  if (!frontend) return Refusal{node + frontend.why()};
+  return frontend;
+}
 
 FrontendResult MakeDoorFrontend(const door::DropFile& drop, const std::string& program) {
   try {

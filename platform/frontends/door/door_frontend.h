@@ -24,4 +24,12 @@ namespace pc {
 // standard input, say).
 FrontendResult MakeDoorFrontend(const door::DropFile& drop, const std::string& program);
 
+// A door program's start: reads the drop file, makes the caller's folder
+// under record_dir (CallerFolderName, readable by the owner only) and
+// makes it the current directory, where the program's files go, then the
+// front end. Refused with the one line for the board's log (after
+// "<program>: "), naming the drop file or the node and the fault.
+FrontendResult StartDoor(const std::string& drop_path, const std::string& record_dir,
+                         const std::string& program);
+
 }  // namespace pc

@@ -103,6 +103,13 @@ TEST(AnsiPainter, ChangesAreDrawnAsTheyCome) {
   for (int step = 0; step < 300; ++step) {
     const int changes = static_cast<int>(rng() % 12);
     for (int i = 0; i < changes; ++i) RandomCell(text, rng);
+    if (rng() % 5 == 0) {
+      // A row's end cleared, as a clear or an erased answer leaves it.
+      const int r = 1 + static_cast<int>(rng() % kTextRows);
+      const uint8_t attr = MakeAttr(rng() % 16, rng() % 8);
+      for (int c = 1 + static_cast<int>(rng() % kTextCols); c <= kTextCols; ++c)
+        text.Put(r, c, rng() % 2 ? ' ' : 0, attr);
+    }
     if (rng() % 4 == 0) text.cursor.visible = !text.cursor.visible;
     text.cursor.row = 1 + static_cast<int>(rng() % kTextRows);
     text.cursor.col = 1 + static_cast<int>(rng() % kTextCols);
