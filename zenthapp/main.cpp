@@ -1,6 +1,7 @@
 // ZENTHAPP: the application generator. Runs in the terminal it was started
 // from, or in a window of its own when there is none (or the terminal
-// cannot show it); in the browser, in the page.
+// cannot show it); in the browser, in the page. With --door FILE it is a
+// bulletin board's door, for the caller the drop file names.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 
 #include "platform/command_line.h"
+#include "platform/frontends/door/door_frontend.h"
 #include "platform/frontends/terminal/terminal_frontend.h"
 #include "platform/host_paths.h"
 #include "zenthapp/record_file.h"
@@ -37,6 +39,7 @@ struct Options {
   pc::SaveFolders folders;
   bool chosen_records = false;
   bool chosen_shots = false;
+  std::string door;  // the drop file, when run as a door
 };
 
 // The command line, the --help and the manual page (made from --help).
@@ -90,9 +93,23 @@ pc::CommandLine Describe(const std::string& name, Options& o) {
             "names"}
 #endif
           }));
+  line.Value("--door", "FILE",
+             "run as a bulletin board's door for the caller of the drop file FILE (DOOR32.SYS "
+             "or DOOR.SYS): on the connection it names, for an ANSI-BBS terminal; the "
+             "application files go to a folder of the caller's own in the --record-dir DIR "
+             "(else in the current directory)",
+             [&o](const std::string& v) -> std::string {
+               if (v.empty()) return "expected a drop file";
+               o.door = v;
+               return {};
+             });
   line.Section("Exit status",
-               pc::Entries({{"0", "the program ended, also after Ctrl+C and after a file error"},
-                            {"1", "neither a terminal nor a window could be had"},
+               pc::Entries({{"0",
+                             "the program ended, also after Ctrl+C and after a file error "
+                             "(as a door also after a hang-up or the caller's time)"},
+                            {"1",
+                             "neither a terminal nor a window could be had; as a door, "
+                             "the drop file or the record folder cannot be used"},
                             {"2", "the command line is wrong"}}));
   return line;
 }
@@ -175,15 +192,38 @@ int main(int argc, char** argv) {
   if (std::optional<int> code = Describe(name, options).Parse(argc, argv)) return *code;
   pc::SetSaveFolders(pc::ChooseSaveFolders(options.folders, options.chosen_records,
                                            options.chosen_shots, pc::StartedFromTerminal()));
-  pc::FrontendResult frontend = ChooseFrontend(name, options);
-  if (!frontend) return 1;
+  pc::FrontendResult frontend = pc::Refusal{""};
+  if (!options.door.empty()) {
+    if (options.choice != Choice::kAsFound) {
+      std::fprintf(stderr, "%s: --door runs on the board's connection, not in a %s\n%s\n",
+                   name.c_str(), options.choice == Choice::kTerminal ? "terminal" : "window",
+                   Describe(name, options).Usage().c_str());
+      return 2;
+    }
+    // The caller's folder is in DIR or, without --record-dir, here (a board
+    // starts its doors in the folder it chose for them).
+    pc::HostResult<pc::DoorStart> start =
+        pc::StartDoor(options.door, options.chosen_records ? options.folders.records : "", name);
+    if (!start) {
+      // One line for the board's log.
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), start.why().c_str());
+      return 1;
+    }
+    pc::DoorStart caller = std::move(start).value();
+    pc::SetSaveFolders({caller.records, pc::GetSaveFolders().shots});
+    frontend = std::move(caller.frontend);
+  } else {
+    frontend = ChooseFrontend(name, options);
+    if (!frontend) return 1;
+  }
 #endif
   // SIGTERM, SIGHUP and a closed window end the program as Ctrl+Break does.
   pc::M().on_quit = [](int) { zenth::BreakProgram(); };
   const int code = pc::RunProgram(std::move(frontend).value(), [] { zenth::RunFlow(); });
 #ifndef __EMSCRIPTEN__
-  // Saved somewhere the user did not choose by where they started it.
-  if (const std::string where = RecordElsewhere(); !where.empty()) {
+  // Saved somewhere the user did not choose by where they started it (a
+  // door's caller has seen the end: what the board gets is its own).
+  if (const std::string where = options.door.empty() ? RecordElsewhere() : ""; !where.empty()) {
     // Nobody may be reading any more: the line is lost then, not the exit code.
     std::signal(SIGPIPE, SIG_IGN);
     std::printf("The application was saved as %s\n", where.c_str());

@@ -364,8 +364,8 @@ void DoorFrontend::Shutdown() {
 
 }  // namespace
 
-FrontendResult StartDoor(const std::string& drop_path, const std::string& record_dir,
-                         const std::string& program) {
+HostResult<DoorStart> StartDoor(const std::string& drop_path, const std::string& record_dir,
+                                const std::string& program) {
   HostResult<door::DropFile> read = door::ReadDropFile(drop_path);
   if (!read) return Refusal{"drop file " + drop_path + ": " + read.why()};
   const door::DropFile drop = std::move(read).value();
@@ -378,15 +378,15 @@ FrontendResult StartDoor(const std::string& drop_path, const std::string& record
   if (ec)
     return Refusal{node + "cannot make the record folder " + dir.string() + ": " + ec.message()};
   // The answers are the caller's own: the folder is the owner's alone.
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+  struct stat st {};
+  if ((mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) || stat(folder.c_str(), &st) != 0)
     return Refusal{node + "cannot make the caller's folder " + folder.string() + ": " +
                    std::strerror(errno)};
-  if (chdir(folder.c_str()) != 0)
-    return Refusal{node + "cannot enter the caller's folder " + folder.string() + ": " +
-                   std::strerror(errno)};
+  if (!S_ISDIR(st.st_mode))
+    return Refusal{node + "the caller's folder " + folder.string() + " is not a folder"};
   FrontendResult frontend = MakeDoorFrontend(drop, program);
   if (!frontend) return Refusal{node + frontend.why()};
-  return frontend;
+  return DoorStart{std::move(frontend).value(), folder.string()};
 }
 
 FrontendResult MakeDoorFrontend(const door::DropFile& drop, const std::string& program) {

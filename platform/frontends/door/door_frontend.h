@@ -11,6 +11,7 @@
 // that closes (carrier loss) ends the program at once, nothing more sent.
 // Either is told in one line on standard error, the board's log.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/frontends/door/drop_file.h"
@@ -24,12 +25,18 @@ namespace pc {
 // standard input, say).
 FrontendResult MakeDoorFrontend(const door::DropFile& drop, const std::string& program);
 
-// A door program's start: reads the drop file, makes the caller's folder
-// under record_dir (CallerFolderName, readable by the owner only) and
-// makes it the current directory, where the program's files go, then the
-// front end. Refused with the one line for the board's log (after
-// "<program>: "), naming the drop file or the node and the fault.
-FrontendResult StartDoor(const std::string& drop_path, const std::string& record_dir,
-                         const std::string& program);
+// A door program's start: the front end, and the caller's own folder for
+// the program's records.
+struct DoorStart {
+  std::unique_ptr<Frontend> frontend;
+  std::string records;
+};
+// Reads the drop file, makes the caller's folder under record_dir (the
+// current directory when empty) named by CallerFolderName and readable by
+// its owner only, then the front end. Refused with the one line for the
+// board's log (after "<program>: "), naming the drop file or the node and
+// the fault.
+HostResult<DoorStart> StartDoor(const std::string& drop_path, const std::string& record_dir,
+                                const std::string& program);
 
 }  // namespace pc
