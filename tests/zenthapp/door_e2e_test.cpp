@@ -355,7 +355,7 @@ class DoorE2e : public ::testing::Test {
   }
   fs::path CallerFolder(const std::string& name) const { return fs::path(records_) / name; }
 
-  zenth::testing::ScratchDir scratch_{"zenth-door-e2e"};
+  pc::test::ScratchDir scratch_{"zenth-door-e2e"};
   std::string work_, records_;
 };
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace pc::door {
 namespace {
 
@@ -157,18 +159,13 @@ TEST(DropFile, EveryFaultIsOneClauseNamingItsLine) {
 
 class DropFileOnDisk : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/drop-file-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = dir_ + "/" + name;
+    const std::string path = scratch_.PathOf(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::string dir_;
+  pc::test::ScratchDir scratch_{"zenth-drop-file"};
+  const std::string dir_ = scratch_.str();
 };
 
 TEST_F(DropFileOnDisk, FilesThatAreNoDropFiles) {
