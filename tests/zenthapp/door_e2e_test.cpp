@@ -91,6 +91,8 @@ struct CallOptions {
   int second_ms = 0;
   // A descriptor the door inherits besides the connection (a bad drop file's "socket").
   int extra_fd = -1;
+  // Small socket buffers both ways (bytes), for a caller that stops reading.
+  int socket_buffer = 0;
 };
 
 // One caller's session: the board's side of the connection, the door's
@@ -106,6 +108,10 @@ class Call {
         throw std::runtime_error("socketpair");
       caller_in_ = caller_out_ = pair[0];
       socket_for_door = pair[1];
+      if (o.socket_buffer > 0) {
+        setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &o.socket_buffer, sizeof o.socket_buffer);
+        setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &o.socket_buffer, sizeof o.socket_buffer);
+      }
     } else if (o.line == Line::kTcp) {
       const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_in addr{};
@@ -239,6 +245,7 @@ class Call {
   bool CursorAt(int row, int col) {
     return WaitFor([&] { return screen.CursorRow() == row && screen.CursorCol() == col; });
   }
+  void Signal(int sig) { kill(pid_, sig); }
   // The board's side of the connection closes: carrier lost.
   void HangUp() {
     if (caller_out_ >= 0 && caller_out_ != caller_in_) close(caller_out_);
@@ -260,6 +267,21 @@ class Call {
     }
     Pump(0);
     ReadLogs();
+    if (!WIFEXITED(*status_)) return std::nullopt;
+    return WEXITSTATUS(*status_);
+  }
+  // As ExitCode, reading nothing from the connection meanwhile.
+  std::optional<int> ExitCodeWithoutReading(int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!status_) {
+      int st = 0;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = st;
+        break;
+      }
+      if (Clock::now() >= deadline) return std::nullopt;
+      usleep(10000);
+    }
     if (!WIFEXITED(*status_)) return std::nullopt;
     return WEXITSTATUS(*status_);
   }
@@ -445,6 +467,42 @@ TEST_F(DoorE2e, CarrierLostMidFormKeepsTheEarlierRecord) {
     // Nothing else is left in the folder (the new record's temporary file).
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   }
+}
+
+// The board ends the door (a sysop's kick, the board going down): as
+// Ctrl+C, the earlier record kept, also when the caller has stopped taking
+// what the door sends.
+TEST_F(DoorE2e, TheBoardEndsTheDoor) {
+  const fs::path folder = CallerFolder("Quill");
+  fs::create_directories(folder);
+  const std::string earlier = RecordLine(ArtistAnswers("earlier"));
+  Put(folder / "ARTIST.APP", earlier);
+  {
+    Call c(Options(Line::kSocketPair, "Quill"));
+    ToMenu(c);
+    OpenArtistForm(c);
+    Answer(c, 0, "new");
+    c.Signal(SIGTERM);
+    EXPECT_EQ(c.ExitCode(3000), 0);
+    EXPECT_EQ(c.log(), "");
+  }
+  EXPECT_EQ(Slurp(folder / "ARTIST.APP"), earlier);
+  {
+    // The caller reads nothing: the title fills the connection and the
+    // door waits in a write when the board hangs up on it.
+    CallOptions o = Options(Line::kSocketPair, "Quill");
+    o.socket_buffer = 4096;
+    Call c(o);
+    usleep(500 * 1000);
+    const auto hung_up = Clock::now();
+    c.Signal(SIGHUP);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    std::optional<int> code;
+    while (!code && Clock::now() < deadline) code = c.ExitCodeWithoutReading(100);
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(Clock::now() - hung_up, std::chrono::seconds(4));
+  }
+  EXPECT_EQ(Slurp(folder / "ARTIST.APP"), earlier);
 }
 
 // The caller's time: a notice over the bottom row a minute before it runs
