@@ -18,7 +18,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(pcx logo ansi art term_keys line_editor)
+[ ${#targets[@]} -eq 0 ] && targets=(pcx logo ansi art term_keys line_editor door)
 
 # The same extra flags as the CTest tests (fuzz/CMakeLists.txt).
 flags_for() {
