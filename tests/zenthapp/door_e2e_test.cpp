@@ -93,6 +93,7 @@ struct CallOptions {
   int extra_fd = -1;
   // Small socket buffers both ways (bytes), for a caller that stops reading.
   int socket_buffer = 0;
+  std::vector<std::string> more_args;
 };
 
 // One caller's session: the board's side of the connection, the door's
@@ -150,6 +151,7 @@ class Call {
     }
     std::vector<std::string> args = {ZENTHAPP_PATH, "--door", drop_path};
     if (!o.record_dir.empty()) args.insert(args.end(), {"--record-dir", o.record_dir});
+    args.insert(args.end(), o.more_args.begin(), o.more_args.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -638,6 +640,16 @@ TEST_F(DoorE2e, BadDropFilesEndWithOneLine) {
     EXPECT_FALSE(fs::exists(records_)) << "a folder was made";
   }
   close(not_a_socket);
+
+  // A door is on the board's connection, never in a terminal or a window.
+  for (const char* other : {"--terminal", "--window"}) {
+    CallOptions o = Options(Line::kSocketPair, "Quill");
+    o.more_args = {other};
+    Call c(o);
+    EXPECT_EQ(c.ExitCode(), 2) << other;
+    EXPECT_EQ(c.log().rfind("ZENTHAPP: --door runs on the board's connection, not in a ", 0), 0u)
+        << c.log();
+  }
 
   // A record folder that cannot be made is the board's fault, said so.
   Put(dir + "/file", "x");
