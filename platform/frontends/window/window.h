@@ -80,8 +80,8 @@ class WindowFrontend : public Frontend {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  std::vector<uint32_t> native_;  // the emulated screen at its own size, xrgb
-  int native_w_ = 0, native_h_ = 0;
+  std::vector<uint32_t> native_;  // the text screen at its own size, xrgb
+  uint32_t palette_[256] = {};    // the DAC's colours, for mode 13h
   std::vector<SharpScaler::Rect> changed_;
   uint64_t last_pump_ms_ = 0;  // when Pump last asked the display for events
   bool shut_down_ = false;

@@ -236,47 +236,33 @@ void WindowFrontend::Present() {
   const uint64_t now = SDL_GetTicks64();
   const bool blink_on = CursorLit(now);
   const bool flash = now < flash_until_;
-  if (dirty_) damage_.Forget();
+  if (dirty_) damage_.Forget(), presenter_->Forget();
+  dirty_ = false;
   const Damage& d = damage_.Look(m, blink_on);
   const bool all = d.all() || flash != flash_shown_;
   if (!all && !d.any()) return;
-  const bool gfx = d.gfx();
-  native_w_ = gfx ? kGfxWidth : kTextWidth;
-  native_h_ = gfx ? kGfxHeight : kTextHeight;
-  native_.resize(static_cast<size_t>(native_w_) * native_h_);
   changed_.clear();
-  if (all) {
-    changed_.assign(1, SharpScaler::Rect{0, 0, native_w_, native_h_});
-  } else if (gfx) {
+  Presenter::Picture picture;
+  if (d.gfx()) {
+    // The scaler reads video memory through the DAC's colours itself.
+    DacToXrgb(m.vga.dac, palette_);
+    picture = {kGfxWidth, kGfxHeight, nullptr, m.vga.vram.data(), palette_};
     const PixelBox& p = d.pixels();
-    changed_.push_back({p.x, p.y, p.w, p.h});
+    if (!all) changed_.push_back({p.x, p.y, p.w, p.h});
   } else {
+    // native_ holds the whole text screen as last drawn; the changed cells anew.
+    native_.resize(static_cast<size_t>(kTextWidth) * kTextHeight);
+    picture = {kTextWidth, kTextHeight, native_.data(), nullptr, nullptr};
     constexpr int cw = static_cast<int>(CellWidth::kNine);
-    for (const CellRange& c : d.CellBoxes(true))
+    for (const CellRange& c : d.CellBoxes(true)) {
+      DrawTextCells(m.text, CellWidth::kNine, blink_on, c, native_.data(), kTextWidth);
       changed_.push_back({(c.left - 1) * cw, (c.top - 1) * kCellHeight, (c.right - c.left + 1) * cw,
                           (c.bottom - c.top + 1) * kCellHeight});
-  }
-  if (gfx) {
-    uint32_t lut[256];
-    DacToXrgb(m.vga.dac, lut);
-    for (const SharpScaler::Rect& r : changed_)
-      for (int y = r.y; y < r.y + r.h; ++y) {
-        const uint8_t* in = m.vga.vram.data() + y * kGfxWidth;
-        uint32_t* out = native_.data() + y * kGfxWidth;
-        for (int x = r.x; x < r.x + r.w; ++x) out[x] = lut[in[x]];
-      }
-  } else {
-    constexpr int cw = static_cast<int>(CellWidth::kNine);
-    for (const SharpScaler::Rect& r : changed_) {
-      const CellRange cells{r.y / kCellHeight + 1, r.x / cw + 1, (r.y + r.h) / kCellHeight,
-                            (r.x + r.w) / cw};
-      DrawTextCells(m.text, CellWidth::kNine, blink_on, cells, native_.data(), native_w_);
     }
   }
   damage_.Record();
   flash_shown_ = flash;
-  dirty_ = false;
-  presenter_->Show(native_.data(), native_w_, native_h_, changed_, all, flash);
+  presenter_->Show(picture, changed_, all, flash);
   ++redraws_;
 }
 
