@@ -63,22 +63,27 @@ void SleepUntil(Clock::time_point deadline) {
     Pump(1);
     return;
   }
-  for (;;) {
-    auto now = Clock::now();
-    if (now >= deadline) break;
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
-    if (left > std::chrono::milliseconds(2)) {
-      Pump(static_cast<int>(left.count() / 1000) - 1);
-    } else if (!m.frontend->FineTimers()) {
-      Pump(static_cast<int>((left.count() + 999) / 1000));
-    } else {
-      Pump(0);
-      std::this_thread::sleep_until(deadline);
-    }
+  while (Clock::now() < deadline) {
+    m.frontend->PumpUntil(deadline);
+    CheckQuit();
   }
 }
 
 }  // namespace
+
+void Frontend::PumpUntil(Clock::time_point deadline) {
+  const auto now = Clock::now();
+  if (now >= deadline) return;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+  if (left > std::chrono::milliseconds(2)) {
+    Pump(static_cast<int>(left.count() / 1000) - 1);
+  } else if (!FineTimers()) {
+    Pump(static_cast<int>((left.count() + 999) / 1000));
+  } else {
+    Pump(0);
+    std::this_thread::sleep_until(deadline);
+  }
+}
 
 Machine::Machine() {
   ansi.on_delay_unit = [] { DelayUnit(); };

@@ -26,6 +26,11 @@ class Frontend {
   // Handles pending host events (keys, resize, close, signals); when none is
   // pending, waits up to timeout_ms for one (-1: until one comes).
   virtual void Pump(int timeout_ms) = 0;
+  // The same up to a moment of the steady clock, for the timed waits: a
+  // front end that can wake at it exactly does so in one sleep. This one
+  // waits the whole milliseconds in Pump and, with fine timers, sleeps the
+  // rest of the last two.
+  virtual void PumpUntil(std::chrono::steady_clock::time_point deadline);
   virtual void Bell() {}
   // Gives the host back as it was found and leaves the final text visible.
   virtual void Shutdown() {}
