@@ -46,6 +46,21 @@ SIZES = [(640, 480), (1280, 960), (2560, 1920)]
 MEASURE_S = 3.0
 
 
+def wakes(pid):
+    """Times the process's threads went to sleep of their own accord so far."""
+    total = 0
+    task = f"/proc/{pid}/task"
+    for tid in os.listdir(task):
+        try:
+            with open(f"{task}/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
 def schedstat_s(pid):
     """CPU time of all the process's threads, from the scheduler's ns counts."""
     total = 0
@@ -89,11 +104,12 @@ class Run:
         return float("nan")
 
     def measure(self, seconds):
-        """(program CPU s, X server CPU s, frames presented) over the time."""
-        xpid = self.display._xvfb.pid
-        c0, x0, f0 = schedstat_s(self.app.proc.pid), schedstat_s(xpid), self.presents()[1]
+        """(program CPU s, X server CPU s, frames presented, wakes a second) over the time."""
+        pid, xpid = self.app.proc.pid, self.display._xvfb.pid
+        c0, x0, f0, w0 = schedstat_s(pid), schedstat_s(xpid), self.presents()[1], wakes(pid)
         time.sleep(seconds)
-        return (schedstat_s(self.app.proc.pid) - c0, schedstat_s(xpid) - x0, self.presents()[1] - f0)
+        return (schedstat_s(pid) - c0, schedstat_s(xpid) - x0, self.presents()[1] - f0,
+                (wakes(pid) - w0) / seconds)
 
     def resize(self, size):
         self.app._focus()
@@ -171,10 +187,10 @@ def main():
             for size in SIZES:
                 run.resize(size)
                 time.sleep(1.0)
-                cpu, xcpu, frames = run.measure(MEASURE_S)
+                cpu, xcpu, frames, woke = run.measure(MEASURE_S)
                 f = max(frames, 1)
                 motion[name, size] = {"prog": cpu * 1000 / f, "x": xcpu * 1000 / f,
-                                      "fps": frames / MEASURE_S, "rss": run.hwm_mb()}
+                                      "fps": frames / MEASURE_S, "rss": run.hwm_mb(), "wakes": woke}
             run.end()
         for name, argv in IDLE.items():
             run = Run(display, argv, work)
@@ -182,8 +198,8 @@ def main():
             run.app.wait_window()
             # ZENTHAPP's title plays its pauses first (about 2 s), then waits.
             time.sleep(5.0 if name == "ZENTHAPP" else 1.0)
-            cpu, xcpu, _ = run.measure(10.0)
-            idle[name] = (cpu * 10.0, (cpu + xcpu) * 10.0)  # % of a core over 10 s
+            cpu, xcpu, _, woke = run.measure(10.0)
+            idle[name] = (cpu * 10.0, (cpu + xcpu) * 10.0, woke)  # % of a core over 10 s
             run.end()
     subprocess.run(["rm", "-rf", work])
 
@@ -225,9 +241,15 @@ def main():
             checks.append(f"{prog}: {verdict(ok)}")
         print(f"  {label:22}{cells}   [{', '.join(checks)}]")
     print()
-    print("idle, % of a core over 10 s: the program alone / with the X server")
-    print("  " + "".join(f"{n:>18}" for n in IDLE))
-    print("  " + "".join(f"{idle[n][0]:>8.3f} /{idle[n][1]:>7.3f}  " for n in IDLE))
+    print("wakes a second in motion (the program's sleeps)")
+    print(f"  {'':22}" + "".join(f"{n:>22}" for n in MOTION))
+    for size in SIZES:
+        label = f"{size[0]}x{size[1]}"
+        print(f"  {label:22}" + "".join(f"{motion[n, size]['wakes']:>22.0f}" for n in MOTION))
+    print()
+    print("idle, % of a core over 10 s: the program alone / with the X server (wakes a second)")
+    print("  " + "".join(f"{n:>22}" for n in IDLE))
+    print("  " + "".join(f"{idle[n][0]:.3f} / {idle[n][1]:.3f} ({idle[n][2]:.1f})".rjust(22) for n in IDLE))
     print(f"  goals: wavedemo's keys screen <= 0.1 with the X server [{verdict(idle['wavedemo'][1] <= 0.1)}]; "
           f"logoview 0.00 [{verdict(round(idle['logoview'][0], 2) == 0)}]; "
           f"ZENTHAPP 0.00 [{verdict(round(idle['ZENTHAPP'][0], 2) == 0)}]")
