@@ -98,7 +98,7 @@ class WindowFrontend : public Frontend {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  std::vector<uint32_t> native_;  // the text screen at its own size, xrgb
+  std::vector<uint8_t> text_px_;  // the text screen at its own size, colour numbers
   uint32_t palette_[256] = {};    // the DAC's colours, for mode 13h
   std::vector<SharpScaler::Rect> changed_;
   uint64_t last_pump_ms_ = 0;  // when Pump last asked the display for events

@@ -328,18 +328,21 @@ void WindowFrontend::Present() {
   changed_.clear();
   Presenter::Picture picture;
   if (d.gfx()) {
-    // The scaler reads video memory through the DAC's colours itself.
+    // The scaler reads video memory through the DAC's colours itself; the
+    // text screen's picture is not needed meanwhile.
+    std::vector<uint8_t>().swap(text_px_);
     DacToXrgb(m.vga.dac, palette_);
     picture = {kGfxWidth, kGfxHeight, nullptr, m.vga.vram.data(), palette_};
     const PixelBox& p = d.pixels();
     if (!all) changed_.push_back({p.x, p.y, p.w, p.h});
   } else {
-    // native_ holds the whole text screen as last drawn; the changed cells anew.
-    native_.resize(static_cast<size_t>(kTextWidth) * kTextHeight);
-    picture = {kTextWidth, kTextHeight, native_.data(), nullptr, nullptr};
+    // text_px_ holds the text screen as last drawn (colour numbers); the
+    // changed cells anew. After mode 13h everything counts as changed.
+    text_px_.resize(static_cast<size_t>(kTextWidth) * kTextHeight);
+    picture = {kTextWidth, kTextHeight, nullptr, text_px_.data(), TextPaletteXrgb()};
     constexpr int cw = static_cast<int>(CellWidth::kNine);
     for (const CellRange& c : d.CellBoxes(true)) {
-      DrawTextCells(m.text, CellWidth::kNine, blink_on, c, native_.data(), kTextWidth);
+      DrawTextCells(m.text, CellWidth::kNine, blink_on, c, text_px_.data(), kTextWidth);
       changed_.push_back({(c.left - 1) * cw, (c.top - 1) * kCellHeight, (c.right - c.left + 1) * cw,
                           (c.bottom - c.top + 1) * kCellHeight});
     }
