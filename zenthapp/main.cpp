@@ -15,7 +15,7 @@
 #include "platform/frontends/web/web_frontend.h"
 #else
 #include "platform/frontends/terminal/terminal_frontend.h"
-#include "platform/frontends/window/window_frontend.h"
+#include "platform/frontends/window/window_loader.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int main() {
   pc::FrontendResult frontend = StartingTerminal();
   if (!frontend) {
     const std::string no_terminal = frontend.why();
-    frontend = pc::MakeWindowFrontend("ZENTHAPP");
+    frontend = pc::LoadWindowFrontend("ZENTHAPP");
     if (!frontend) {
       // One line that says what was tried and why neither worked.
       const std::string& no_window = frontend.why();
