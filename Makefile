@@ -7,14 +7,16 @@ FUZZ_SECONDS ?= 300
 # What the build needs (the programs and their unit tests); then what only
 # the tests and benchmarks run: a virtual X server, real terminals, an ssh
 # server the ssh test starts on a throwaway port, the sanitizer compiler,
-# mkfs.ext4 for the record's full-disk test.
+# mkfs.ext4 for the record's full-disk test, dialog (the yardstick of
+# ZENTHAPP's start in the benchmark).
 # `make run` installs the first list only.
 PACKAGES := cmake g++ make python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libsdl2-image-dev libvterm-dev libpng-dev zlib1g-dev \
             libimagequant-dev \
             clang-format
 TEST_PACKAGES := xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm \
-            xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client unzip e2fsprogs
+            xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client unzip e2fsprogs \
+            dialog
 # The page: Emscripten builds it, Chromium runs its tests. Node.js and npm
 # come as Debian packages where the machine has no npm of its own.
 WEB_PACKAGES := emscripten chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)

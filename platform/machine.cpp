@@ -18,9 +18,6 @@ std::unique_ptr<Machine>& Slot() {
 
 using Clock = std::chrono::steady_clock;
 
-// Chosen so that the pause prompt's animation (about 1600 units) takes
-// about two seconds.
-constexpr auto kDelayUnit = std::chrono::microseconds(1250);
 constexpr auto kRetrace = std::chrono::nanoseconds(1'000'000'000 / 70);
 
 // The length of a DelayUnit: kDelayUnit, or a shorter one that the test

@@ -87,7 +87,9 @@ void Bell();
 // Shows the screen and sleeps until the front end has an event (a key
 // press or release, a resize); for loops that wait on state only events change.
 void WaitEvent();
-// One DelayUnit of the console driver.
+// One DelayUnit of the console driver: kDelayUnit, chosen so that the pause
+// prompt's animation (about 1600 units) takes about two seconds.
+inline constexpr std::chrono::microseconds kDelayUnit{1250};
 void DelayUnit();
 // Waits for the start of the next vertical retrace (70 per second).
 void WaitRetrace();
