@@ -17,10 +17,11 @@ Usage: window_goals.py BARE_GL BARE_SURFACE PRESENT_PROBE_SO PACK_DIR HARNESS_DI
 
   exec to first frame   median of 5 starts, from exec to the first present
                         on the display (the preloaded present probe notes it)
-  CPU per frame         at 640 x 480, 1280 x 960 and 2560 x 1920 over 3 s in
+  CPU per frame         at 640 x 480, 1280 x 960 and 2560 x 1920 over 2 s in
                         motion (wavedemo's frame loop, logoview's colour flow):
                         the program's threads, and the X server's CPU in
-                        the same seconds, per frame presented
+                        the same seconds, per frame presented; the median
+                        of 3 rounds in which the programs take turns
   peak RSS (VmHWM)      after each of those sizes (every program starts at
                         960 x 720 and is resized up, the bare ones too)
   idle                  each program alone for 10 s in its wait (wavedemo's
@@ -43,7 +44,10 @@ import harness  # noqa: E402
 
 DEFAULT = (960, 720)
 SIZES = [(640, 480), (1280, 960), (2560, 1920)]
-MEASURE_S = 3.0
+MEASURE_S = 2.0
+# The programs in motion take turns this many times; each figure is the
+# median of its rounds (a busy machine's drift falls on every program).
+ROUNDS = 3
 
 
 def wakes(pid):
@@ -180,18 +184,23 @@ def main():
                 times.append(run.first_frame_ms())
                 run.end()
             first[name] = statistics.median(times)
-        for name, (argv, how) in MOTION.items():
-            run = Run(display, argv, work)
-            run.first_frame_ms()
-            into_motion(how, run)
-            for size in SIZES:
-                run.resize(size)
-                time.sleep(1.0)
-                cpu, xcpu, frames, woke = run.measure(MEASURE_S)
-                f = max(frames, 1)
-                motion[name, size] = {"prog": cpu * 1000 / f, "x": xcpu * 1000 / f,
-                                      "fps": frames / MEASURE_S, "rss": run.hwm_mb(), "wakes": woke}
-            run.end()
+        rounds = {}
+        for _ in range(ROUNDS):
+            for name, (argv, how) in MOTION.items():
+                run = Run(display, argv, work)
+                run.first_frame_ms()
+                into_motion(how, run)
+                for size in SIZES:
+                    run.resize(size)
+                    time.sleep(0.7)
+                    cpu, xcpu, frames, woke = run.measure(MEASURE_S)
+                    f = max(frames, 1)
+                    rounds.setdefault((name, size), []).append(
+                        {"prog": cpu * 1000 / f, "x": xcpu * 1000 / f, "fps": frames / MEASURE_S,
+                         "rss": run.hwm_mb(), "wakes": woke})
+                run.end()
+        for key, runs in rounds.items():
+            motion[key] = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
         for name, argv in IDLE.items():
             run = Run(display, argv, work)
             run.first_frame_ms()
@@ -215,7 +224,8 @@ def main():
     print("  " + "".join(f"{first[n]:>14.1f}" for n in IDLE) +
           "   window programs as before (last round: <= 1.2x bare GL)")
     print()
-    print("CPU per frame at 70 frames a second, ms: program + X server = total (frames a second)")
+    print(f"CPU per frame at 70 frames a second, ms: program + X server = total (frames a second), "
+          f"median of {ROUNDS} rounds")
     print(f"  {'':22}{'bare GL':>22}{'bare surface':>22}{'pack':>22}   pack / bare surface: "
           "program (goal <= 1.2x), total (<= 1.1x)")
     for prog, bare, what in (("wavedemo", "bare surface wave", "wave"), ("logoview", "bare surface palette", "palette")):

@@ -7,6 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SCALER_AVX2 1
+#include <immintrin.h>
+#else
+#define SCALER_AVX2 0
+#endif
 
 namespace pc {
 namespace {
@@ -44,7 +50,58 @@ void MixRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t
   for (; x < n; ++x) out[x] = Mix(a[x], b[x], w);
 }
 
+#if SCALER_AVX2
+// The same eight pixels at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) void MixRowAvx2(uint32_t* out, const uint32_t* a, const uint32_t* b,
+                                                int n, uint32_t w) {
+  const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
+  const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - w));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+    const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    // Unpacking and packing stay within each 128-bit half: the order holds.
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
+                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
+                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb));
+    lo = _mm256_srli_epi16(lo, 8);
+    hi = _mm256_srli_epi16(hi, 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb));
+  }
+  MixRow(out + x, a + x, b + x, n - x, w);
+}
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+bool g_avx2 = HasAvx2();
+#else
+bool g_avx2 = false;
+#endif
+
+// MixRow with the widest moves allowed.
+inline void MixRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w) {
+#if SCALER_AVX2
+  if (g_avx2) return MixRowAvx2(out, a, b, n, w);
+#endif
+  MixRow(out, a, b, n, w);
+}
+
 }  // namespace
+
+bool SharpScaler::UseAvx2(bool on) {
+#if SCALER_AVX2
+  g_avx2 = on && HasAvx2();
+#else
+  (void)on;
+#endif
+  return g_avx2;
+}
 
 // Output pixel o covers source span [o * src / dst, (o + 1) * src / dst). When
 // scaling up that span is at most one source pixel wide and crosses at most
@@ -212,7 +269,7 @@ SharpScaler::Rect SharpScaler::ScaleFrom(const Source& src, Rect changed, uint32
       if (a != o) std::memcpy(o + x0, a + x0, bytes);
     } else {
       const uint32_t* b = widened(t.next);
-      MixRow(o + x0, a + x0, b + x0, out.w, t.right);
+      MixRows(o + x0, a + x0, b + x0, out.w, t.right);
     }
   }
   return out;

@@ -39,6 +39,11 @@ class SharpScaler {
   // The output rectangle ScaleRect would redo for the changed source rectangle.
   Rect OutputOf(Rect changed) const;
 
+  // Rows an edge crosses are mixed with AVX2 moves where the processor has
+  // them (the default), else with SSE2. Tests turn them off to check the
+  // other way; answers whether they are on.
+  static bool UseAvx2(bool on);
+
  private:
   struct Tap {
     int index;       // the source pixel (or row)

@@ -262,7 +262,17 @@ void ExpectLikeReference(const std::vector<uint32_t>& src, int sw, int sh, int d
 // picture (every column's and every row's mix), and whole at the sizes the
 // benchmark measures and at odd, shapeless and smaller ones. Mode 13h also
 // as colour numbers through a palette.
-TEST(SharpScaler, MatchesTheReferenceAtEverySize) {
+// Each case with the AVX2 mixes where the processor has them and without.
+class SharpScalerMoves : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (SharpScaler::UseAvx2(GetParam()) != GetParam())
+      GTEST_SKIP() << "this processor has no AVX2 moves";
+  }
+  void TearDown() override { SharpScaler::UseAvx2(true); }
+};
+
+TEST_P(SharpScalerMoves, MatchesTheReferenceAtEverySize) {
   struct Native {
     int w, h;
     bool indexed;
@@ -299,7 +309,7 @@ TEST(SharpScaler, MatchesTheReferenceAtEverySize) {
 
 // Rectangles anywhere (a cell, a cursor, the box of a few pixels) redo the
 // same pixels as the reference does, at whole, odd and shrinking scales.
-TEST(SharpScaler, RectanglesMatchTheReference) {
+TEST_P(SharpScalerMoves, RectanglesMatchTheReference) {
   const int sw = 720, sh = 400;
   const std::vector<uint32_t> src = Noise(sw, sh, 99);
   const SharpScaler::Rect rects[] = {{0, 0, 9, 16},         {711, 384, 9, 16}, {99, 48, 18, 32},
@@ -317,6 +327,11 @@ TEST(SharpScaler, RectanglesMatchTheReference) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Mixes, SharpScalerMoves, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return i.param ? "Avx2" : "Sse2";
+                         });
 
 }  // namespace
 }  // namespace pc
