@@ -28,7 +28,7 @@ Usage: window_goals.py BARE_GL BARE_SURFACE PRESENT_PROBE_SO PACK_DIR HARNESS_DI
                         keys screen, logoview's first-key wait, ZENTHAPP's
                         pause prompt in its window, the bare programs after
                         their one frame): share of a core, and with the X
-                        server's share in the same seconds
+                        server's share in the same seconds, and wakes
 """
 
 import os
@@ -261,8 +261,9 @@ def main():
     print("  " + "".join(f"{n:>22}" for n in IDLE))
     print("  " + "".join(f"{idle[n][0]:.3f} / {idle[n][1]:.3f} ({idle[n][2]:.1f})".rjust(22) for n in IDLE))
     print(f"  goals: wavedemo's keys screen <= 0.1 with the X server [{verdict(idle['wavedemo'][1] <= 0.1)}]; "
-          f"logoview 0.00 [{verdict(round(idle['logoview'][0], 2) == 0)}]; "
-          f"ZENTHAPP 0.00 [{verdict(round(idle['ZENTHAPP'][0], 2) == 0)}]")
+          f"logoview 0.00 [{verdict(round(idle['logoview'][0], 2) == 0)}]. ZENTHAPP's window blinks its "
+          "cursor as the keys screen does; its goal, 0.00 in a terminal, is terminal_bench's "
+          "BM_IdleCpuZenthappMenu")
 
 
 if __name__ == "__main__":
