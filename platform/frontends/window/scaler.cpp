@@ -158,6 +158,9 @@ void SharpScaler::Span(const std::vector<Tap>& taps, int first, int end, int& ou
 }
 
 SharpScaler::Rect SharpScaler::OutputOf(Rect changed) const {
+  // The whole picture (a new frame, a new palette) is every output pixel.
+  if (changed == Rect{0, 0, src_w_, src_h_} && dst_w_ > 0 && dst_h_ > 0)
+    return {0, 0, dst_w_, dst_h_};
   int x0, x1, y0, y1;
   Span(cols_, changed.x, changed.x + changed.w, x0, x1);
   Span(rows_, changed.y, changed.y + changed.h, y0, y1);

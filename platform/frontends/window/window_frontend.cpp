@@ -70,20 +70,21 @@ void OnSignal(int sig) {
   errno = saved;
 }
 
-// The file descriptor of the window's X connection, and the Display, on
-// X11; -2 (WindowFrontend's kUnknownDisplayFd) elsewhere.
-int X11ConnectionOf(SDL_Window* window, void** display) {
+// The file descriptor of the window's X connection, and the Display; false
+// where the window is not on X11.
+bool X11ConnectionOf(SDL_Window* window, int* fd, void** display) {
 #if ZENTH_HAVE_X11
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
     *display = info.info.x11.display;
-    return ConnectionNumber(info.info.x11.display);
+    *fd = ConnectionNumber(info.info.x11.display);
+    return true;
   }
 #else
-  (void)window, (void)display;
+  (void)window, (void)fd, (void)display;
 #endif
-  return -2;
+  return false;
 }
 
 // Sends what Xlib holds and tells whether events came already: read while
@@ -183,9 +184,11 @@ WindowFrontend::WindowFrontend(const std::string& title) {
   SDL_ShowWindow(window_);
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SDL_StartTextInput();
-  display_fd_ = X11ConnectionOf(window_, &x_display_);
-  static_assert(kUnknownDisplayFd == -2);
-  if (std::string(SDL_GetCurrentVideoDriver()) == "dummy") display_fd_ = kNoDisplayFd;
+  if (std::string(SDL_GetCurrentVideoDriver()) == "dummy") {
+    display_fd_ = kNoDisplayFd;
+  } else if (!X11ConnectionOf(window_, &display_fd_, &x_display_)) {
+    display_fd_ = kUnknownDisplayFd;
+  }
   Machine& m = M();
   if (!m.on_quit) m.on_quit = [](int) { Halt(0); };
 }
@@ -401,9 +404,9 @@ WindowFrontend::Clock::time_point WindowFrontend::SteadyAt(uint64_t ticks_ms) co
 
 // One sleep: until the display has something to read, a signal comes or
 // the time is reached; false when it only ran out. Events Xlib already
-// read (while the last picture went out) count as there. Without a connection to wait on (Wayland,
-// KMSDRM) SDL waits, at most kMaxWaitMs, so that a signal that came just
-// before is seen soon.
+// read (while the last picture went out) count as there. Without a
+// connection to wait on (Wayland, KMSDRM) SDL waits, at most kMaxWaitMs,
+// so that a signal that came just before is seen soon.
 bool WindowFrontend::Sleep(Clock::time_point until) {
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || g_quit || g_hangup) return true;
   const auto now = Clock::now();
