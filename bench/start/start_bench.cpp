@@ -1,7 +1,7 @@
 // ZENTHAPP's start in a pseudo-terminal beside the terminal programs it
 // stands beside: `dialog --msgbox` (Debian's dialog) and a curses hello
-// (ncurses_hello). Each is started 9 times on an 80 x 25 xterm-256color
-// pseudo-terminal read back through libvterm (which also answers the
+// (ncurses_hello). Each is started 15 times, in turn with the others, on
+// an 80 x 25 xterm-256color pseudo-terminal read back through libvterm (which also answers the
 // program's queries, as a terminal would): from fork to the moment its
 // picture shows (ZENTHAPP's title whole, dialog's OK button, the hello
 // line), median and spread, and its peak RSS then. Run from the pack folder
@@ -32,7 +32,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 9;
+constexpr int kRuns = 15;
 
 struct Terminal {
   VTerm* vt = nullptr;
@@ -125,19 +125,31 @@ struct Figures {
   double median = -1, low = -1, high = -1, rss = -1;
 };
 
-Figures Measure(const std::vector<std::string>& argv,
-                const std::function<bool(const Terminal&)>& shown) {
+struct Program {
+  std::vector<std::string> argv;
+  std::function<bool(const Terminal&)> shown;
   std::vector<double> ms, rss;
-  RunOnce(argv, shown);  // caches warm
-  for (int i = 0; i < kRuns; ++i) {
-    const Start s = RunOnce(argv, shown);
-    if (s.ms < 0) return {};
-    ms.push_back(s.ms);
-    rss.push_back(s.rss);
-  }
-  std::sort(ms.begin(), ms.end());
-  std::sort(rss.begin(), rss.end());
-  return {ms[kRuns / 2], ms.front(), ms.back(), rss[kRuns / 2]};
+  bool failed = false;
+};
+
+// Each program once per round, in turn, so that a busy machine's drift
+// falls on all of them; then each one's median.
+void Measure(const std::vector<Program*>& programs) {
+  for (Program* p : programs) RunOnce(p->argv, p->shown);  // caches warm
+  for (int i = 0; i < kRuns; ++i)
+    for (Program* p : programs) {
+      const Start s = RunOnce(p->argv, p->shown);
+      if (s.ms < 0) p->failed = true;
+      p->ms.push_back(s.ms);
+      p->rss.push_back(s.rss);
+    }
+}
+
+Figures FiguresOf(Program& p) {
+  if (p.failed) return {};
+  std::sort(p.ms.begin(), p.ms.end());
+  std::sort(p.rss.begin(), p.rss.end());
+  return {p.ms[kRuns / 2], p.ms.front(), p.ms.back(), p.rss[kRuns / 2]};
 }
 
 // The title as the console driver draws it: its last row with text, and
@@ -186,14 +198,18 @@ int main() {
     return 0;
   }
   const Title title = ExpectedTitle();
-  const Figures zenth = Measure({"./ZENTHAPP"}, [&](const Terminal& t) {
-    return t.Row(title.row).find(title.text) != std::string::npos;
-  });
-  const Figures dialog =
-      Measure({"dialog", "--msgbox", "zenth pack", "6", "30"},
-              [](const Terminal& t) { return t.Shows("< OK >") || t.Shows("<  OK  >"); });
-  const Figures hello = Measure({Here() + "/tools/ncurses_hello"},
-                                [](const Terminal& t) { return t.Shows("hello from curses"); });
+  Program zenthapp{{"./ZENTHAPP"}, [&](const Terminal& t) {
+                     return t.Row(title.row).find(title.text) != std::string::npos;
+                   }};
+  Program dialog_program{{"dialog", "--msgbox", "zenth pack", "6", "30"}, [](const Terminal& t) {
+                           return t.Shows("< OK >") || t.Shows("<  OK  >");
+                         }};
+  Program hello_program{{Here() + "/tools/ncurses_hello"},
+                        [](const Terminal& t) { return t.Shows("hello from curses"); }};
+  Measure({&zenthapp, &dialog_program, &hello_program});
+  const Figures zenth = FiguresOf(zenthapp);
+  const Figures dialog = FiguresOf(dialog_program);
+  const Figures hello = FiguresOf(hello_program);
   std::printf(
       "start in a pseudo-terminal (80x25 xterm-256color), fork to picture, median of %d "
       "(lowest-highest); peak RSS then\n",
