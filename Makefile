@@ -14,13 +14,14 @@ PACKAGES := cmake g++ make python3 pkg-config libncurses-dev libsdl2-dev libx11-
 # tools they test (ZENTH_ART_TOOLS); a virtual X server, real terminals, an
 # ssh server the ssh test starts on a throwaway port, the sanitizer
 # compiler, unzip for the release's archive, mkfs.ext4 for the record's
-# full-disk test; the checkers of desktop entries, metainfo and manual
-# pages; and what `make deb` needs, whose package a test builds.
+# full-disk test, dialog (the yardstick of ZENTHAPP's start in the
+# benchmark); the checkers of desktop entries, metainfo and manual pages;
+# and what `make deb` needs, whose package a test builds.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev libvterm-dev \
             clang-format libimagequant-dev \
             xvfb xdotool imagemagick netpbm clang libclang-rt-14-dev llvm \
             xterm rxvt-unicode tmux xfonts-base openssh-server openssh-client unzip e2fsprogs \
-            desktop-file-utils appstream man-db groff-base $(DEB_PACKAGES)
+            dialog desktop-file-utils appstream man-db groff-base $(DEB_PACKAGES)
 # The Debian package: dpkg-buildpackage with debhelper, then lintian.
 DEB_PACKAGES := dpkg-dev debhelper lintian
 PREFIX   ?= /usr/local

@@ -18,9 +18,6 @@ std::unique_ptr<Machine>& Slot() {
 
 using Clock = std::chrono::steady_clock;
 
-// Chosen so that the pause prompt's animation (about 1600 units) takes
-// about two seconds.
-constexpr auto kDelayUnit = std::chrono::microseconds(1250);
 constexpr auto kRetrace = std::chrono::nanoseconds(1'000'000'000 / 70);
 
 // The length of a DelayUnit: kDelayUnit, or a shorter one that the test
@@ -63,22 +60,27 @@ void SleepUntil(Clock::time_point deadline) {
     Pump(1);
     return;
   }
-  for (;;) {
-    auto now = Clock::now();
-    if (now >= deadline) break;
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
-    if (left > std::chrono::milliseconds(2)) {
-      Pump(static_cast<int>(left.count() / 1000) - 1);
-    } else if (!m.frontend->FineTimers()) {
-      Pump(static_cast<int>((left.count() + 999) / 1000));
-    } else {
-      Pump(0);
-      std::this_thread::sleep_until(deadline);
-    }
+  while (Clock::now() < deadline) {
+    m.frontend->PumpUntil(deadline);
+    CheckQuit();
   }
 }
 
 }  // namespace
+
+void Frontend::PumpUntil(Clock::time_point deadline) {
+  const auto now = Clock::now();
+  if (now >= deadline) return;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+  if (left > std::chrono::milliseconds(2)) {
+    Pump(static_cast<int>(left.count() / 1000) - 1);
+  } else if (!FineTimers()) {
+    Pump(static_cast<int>((left.count() + 999) / 1000));
+  } else {
+    Pump(0);
+    std::this_thread::sleep_until(deadline);
+  }
+}
 
 Machine::Machine() {
   ansi.on_delay_unit = [] { DelayUnit(); };

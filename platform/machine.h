@@ -26,6 +26,11 @@ class Frontend {
   // Handles pending host events (keys, resize, close, signals); when none is
   // pending, waits up to timeout_ms for one (-1: until one comes).
   virtual void Pump(int timeout_ms) = 0;
+  // The same up to a moment of the steady clock, for the timed waits: a
+  // front end that can wake at it exactly does so in one sleep. This one
+  // waits the whole milliseconds in Pump and, with fine timers, sleeps the
+  // rest of the last two.
+  virtual void PumpUntil(std::chrono::steady_clock::time_point deadline);
   virtual void Bell() {}
   // Gives the host back as it was found and leaves the final text visible.
   virtual void Shutdown() {}
@@ -82,7 +87,9 @@ void Bell();
 // Shows the screen and sleeps until the front end has an event (a key
 // press or release, a resize); for loops that wait on state only events change.
 void WaitEvent();
-// One DelayUnit of the console driver.
+// One DelayUnit of the console driver: kDelayUnit, chosen so that the pause
+// prompt's animation (about 1600 units) takes about two seconds.
+inline constexpr std::chrono::microseconds kDelayUnit{1250};
 void DelayUnit();
 // Waits for the start of the next vertical retrace (70 per second).
 void WaitRetrace();

@@ -1,5 +1,6 @@
 #include "platform/render.h"
 
+#include <array>
 #include <cstddef>
 
 #include "platform/vga_font.h"
@@ -27,22 +28,24 @@ void DrawTextScreen(const TextScreen& text, CellWidth cell, bool draw_cursor, ui
   DrawTextCells(text, cell, draw_cursor, {1, 1, kTextRows, kTextCols}, xrgb, pitch, blink);
 }
 
-void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
-                   uint32_t* xrgb, int pitch, BlinkBit blink) {
-  uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = Xrgb(kTextPaletteRgb[i]);
+namespace {
+
+// The cells into pixels of colours[0..15]: xrgb, or the colour numbers.
+template <typename Pixel>
+void DrawCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
+               const Pixel colours[16], Pixel* px, int pitch, BlinkBit blink) {
   const int cw = static_cast<int>(cell);
   const int bg_mask = blink == BlinkBit::kBrightBackground ? 15 : 7;
   for (int row = cells.top; row <= cells.bottom; ++row) {
     for (int col = cells.left; col <= cells.right; ++col) {
       const Cell& c = text.At(row, col);
-      const uint32_t fg = colours[AttrFg(c.attr)], bg = colours[(c.attr >> 4) & bg_mask];
+      const Pixel fg = colours[AttrFg(c.attr)], bg = colours[(c.attr >> 4) & bg_mask];
       const bool line_char = c.ch >= 0xC0 && c.ch <= 0xDF;
-      uint32_t* cell_px =
-          xrgb + static_cast<ptrdiff_t>((row - 1) * kCellHeight) * pitch + (col - 1) * cw;
+      Pixel* cell_px =
+          px + static_cast<ptrdiff_t>((row - 1) * kCellHeight) * pitch + (col - 1) * cw;
       for (int y = 0; y < kCellHeight; ++y) {
         const uint8_t bits = kFont8x16[c.ch][y];
-        uint32_t* p = cell_px + static_cast<ptrdiff_t>(y) * pitch;
+        Pixel* p = cell_px + static_cast<ptrdiff_t>(y) * pitch;
         for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
         if (cw == 9) p[8] = (line_char && (bits & 1)) ? fg : bg;
       }
@@ -54,13 +57,36 @@ void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, Cel
     return;
   // The cursor takes the colour of the character under it: scan lines 14-15
   // for the underline, 8-15 for the half block.
-  const uint32_t fg = colours[AttrFg(text.At(cur.row, cur.col).attr)];
+  const Pixel fg = colours[AttrFg(text.At(cur.row, cur.col).attr)];
   const int first = cur.shape == CursorShape::kHalfBlock ? 8 : 14;
   for (int y = first; y < kCellHeight; ++y) {
-    uint32_t* p =
-        xrgb + static_cast<ptrdiff_t>((cur.row - 1) * kCellHeight + y) * pitch + (cur.col - 1) * cw;
+    Pixel* p =
+        px + static_cast<ptrdiff_t>((cur.row - 1) * kCellHeight + y) * pitch + (cur.col - 1) * cw;
     for (int x = 0; x < cw; ++x) p[x] = fg;
   }
+}
+
+constexpr uint8_t kColourNumbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+}  // namespace
+
+const uint32_t* TextPaletteXrgb() {
+  static const auto colours = [] {
+    std::array<uint32_t, 16> c{};
+    for (int i = 0; i < 16; ++i) c[i] = Xrgb(kTextPaletteRgb[i]);
+    return c;
+  }();
+  return colours.data();
+}
+
+void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
+                   uint32_t* xrgb, int pitch, BlinkBit blink) {
+  DrawCells(text, cell, draw_cursor, cells, TextPaletteXrgb(), xrgb, pitch, blink);
+}
+
+void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
+                   uint8_t* colours, int pitch, BlinkBit blink) {
+  DrawCells(text, cell, draw_cursor, cells, kColourNumbers, colours, pitch, blink);
 }
 
 void RenderTextScreen(const TextScreen& text, std::vector<uint8_t>& rgb, int& width, int& height,

@@ -33,6 +33,13 @@ struct CellRange {
 };
 void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
                    uint32_t* xrgb, int pitch, BlinkBit blink = BlinkBit::kIgnored);
+// The same as colour numbers 0-15 (the text colours, TextPaletteXrgb), a
+// byte a pixel: a quarter of the memory, for a front end that keeps the
+// picture.
+void DrawTextCells(const TextScreen& text, CellWidth cell, bool draw_cursor, CellRange cells,
+                   uint8_t* colours, int pitch, BlinkBit blink = BlinkBit::kIgnored);
+// The 16 text colours as xrgb.
+const uint32_t* TextPaletteXrgb();
 // The same as packed RGB, without the cursor (a picture of the cells).
 void RenderTextScreen(const TextScreen& text, std::vector<uint8_t>& rgb, int& width, int& height,
                       CellWidth cell = CellWidth::kNine, BlinkBit blink = BlinkBit::kIgnored);

@@ -6,16 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "wavedemo/fastcopy.h"
 #include "wavedemo/video.h"
-
-// Rows copied with AVX2 moves where the processor has them (checked once).
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define WAVE_AVX2_ROWS 1
-#include <immintrin.h>
-#else
-#define WAVE_AVX2_ROWS 0
-#endif
 
 namespace wave {
 
@@ -63,48 +54,7 @@ void RotateRows(const uint8_t* src, uint8_t* dst, const uint16_t* rotation, uint
   }
 }
 
-#if WAVE_AVX2_ROWS
-// The same with 32-byte moves inline: each piece in whole moves, the last
-// one overlapping the one before it, so a row costs no library calls.
-__attribute__((target("avx2"))) inline void CopyPiece(uint8_t* dest, const uint8_t* source,
-                                                      size_t n) {
-  if (n < 32) {
-    CopyShort(dest, source, n);
-    return;
-  }
-  for (size_t i = 0; i + 32 < n; i += 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + n - 32),
-                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + n - 32)));
-}
-
-__attribute__((target("avx2"))) void RotateRowsAvx2(const uint8_t* src, uint8_t* dst,
-                                                    const uint16_t* rotation, uint32_t rows,
-                                                    uint16_t width) {
-  for (uint8_t* const end = dst + rows * pc::kGfxWidth; dst != end; dst += pc::kGfxWidth) {
-    const uint16_t offset = *rotation++;
-    const size_t head = width - offset;
-    CopyPiece(dst, src + offset, head);
-    CopyPiece(dst + head, src, offset);
-    src += pc::kGfxWidth;
-  }
-}
-
-bool HasAvx2() {
-  __builtin_cpu_init();  // this may run before the library's own start-up
-  return __builtin_cpu_supports("avx2");
-}
-bool g_wide_rows = HasAvx2();
-#else
-bool HasAvx2() { return false; }
-bool g_wide_rows = false;
-#endif
-
 }  // namespace
-
-void UseWideRowMoves(bool on) { g_wide_rows = on && HasAvx2(); }
-bool WideRowMoves() { return g_wide_rows; }
 
 void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode) {
   const uint16_t height = Height > 0 ? static_cast<uint16_t>(Height) : 0;
@@ -155,12 +105,7 @@ void WaveBackground::Draw(uint8_t source_page, uint8_t dest_page, DrawMode mode)
   for (uint32_t left = height; left > 0;) {
     const uint32_t to_wrap = src_pos > src_last ? 1 : (src_last - src_pos) / pc::kGfxWidth + 1;
     const uint32_t rows = std::min({left, period - index, to_wrap});
-#if WAVE_AVX2_ROWS
-    if (g_wide_rows)
-      RotateRowsAvx2(src_page + src_pos, dst, rotation + index, rows, width);
-    else
-#endif
-      RotateRows(src_page + src_pos, dst, rotation + index, rows, width);
+    RotateRows(src_page + src_pos, dst, rotation + index, rows, width);
     left -= rows;
     dst += rows * pc::kGfxWidth;
     src_pos += rows * pc::kGfxWidth;

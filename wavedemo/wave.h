@@ -23,13 +23,6 @@ inline void RotateRow(const uint8_t* source, uint8_t* dest, uint16_t offset, uin
   std::memcpy(dest + (count - offset), source, offset);
 }
 
-// Draw copies rows with the processor's 32-byte moves where it has them,
-// else with RotateRow. Tests turn the wide moves off to check the other way
-// on a processor that has them; turning them on where there are none keeps
-// them off.
-void UseWideRowMoves(bool on);
-bool WideRowMoves();
-
 class WaveBackground : public BaseObject {
  public:
   // Creates an instance of T on the heap and builds its wave through the

@@ -25,7 +25,7 @@
 #include "platform/host_paths.h"
 #include "zenthapp/record_file.h"
 #ifdef ZENTH_HAVE_WINDOW
-#include "platform/frontends/window/window_frontend.h"
+#include "platform/frontends/window/window_loader.h"
 #endif
 
 namespace {
@@ -134,7 +134,7 @@ pc::FrontendResult ChooseFrontend(const std::string& name, const Options& o) {
     }
 #ifdef ZENTH_HAVE_WINDOW
     const std::string no_terminal = terminal.why();
-    pc::FrontendResult window = pc::MakeWindowFrontend("ZENTHAPP", o.window);
+    pc::FrontendResult window = pc::LoadWindowFrontend("ZENTHAPP", o.window);
     if (!window) {
       // One line that says what was tried and why neither worked.
       const std::string& no_window = window.why();
@@ -154,7 +154,7 @@ pc::FrontendResult ChooseFrontend(const std::string& name, const Options& o) {
 #endif
   }
 #ifdef ZENTH_HAVE_WINDOW
-  pc::FrontendResult window = pc::MakeWindowFrontend("ZENTHAPP", o.window);
+  pc::FrontendResult window = pc::LoadWindowFrontend("ZENTHAPP", o.window);
   if (!window)
     std::fprintf(stderr, "%s: no window can be opened here: %s\n", name.c_str(),
                  window.why().c_str());

@@ -35,9 +35,14 @@ static void Note() {
   g_log[1] = g_log[1] + 1;
 }
 
+// SDL's own function: the next definition after this library, or, in a
+// program that loaded SDL later with a module of its own (RTLD_LOCAL, as
+// ZENTHAPP's window), the one in the SDL library already loaded.
 template <typename F>
 F Real(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+  if (void* f = dlsym(RTLD_NEXT, name)) return reinterpret_cast<F>(f);
+  void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOLOAD | RTLD_NOW);
+  return reinterpret_cast<F>(sdl ? dlsym(sdl, name) : nullptr);
 }
 
 void SDL_RenderPresent(SDL_Renderer* renderer) {

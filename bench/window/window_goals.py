@@ -1,19 +1,34 @@
 #!/usr/bin/env python3
-"""The window's goals, measured on an Xvfb of its own beside a bare SDL2
-program (bare_sdl_present: SDL's default renderer presenting a frame of the
-same size) in the same run. Prints the figures side by side; never fails
-because a figure misses its goal.
+"""The window's goals, measured on an Xvfb of its own in one run, beside two
+bare SDL2 programs:
 
-Usage: window_goals.py BARE_SDL PRESENT_PROBE_SO PACK_DIR HARNESS_DIR
+  bare surface   bare_sdl_surface: the same 320 x 200 frame of 256 colours
+                 written on the CPU into the window's surface (each output
+                 row computed once, the rest copied), 70 frames a second; a
+                 wave frame (every pixel moves) or a palette step (the
+                 colours rotate). The floor the goals are set against.
+  bare GL        bare_sdl_present: SDL's default renderer (here OpenGL on
+                 Mesa's CPU rasteriser) presenting a frame of the window's size.
+
+Prints the figures side by side with the goals; never fails because a
+figure misses its goal.
+
+Usage: window_goals.py BARE_GL BARE_SURFACE PRESENT_PROBE_SO PACK_DIR HARNESS_DIR
 
   exec to first frame   median of 5 starts, from exec to the first present
                         on the display (the preloaded present probe notes it)
-  peak RSS (VmHWM)      in the frame loop / colour flow at the default
-                        size, and after a resize to 1280 x 960
-  CPU per frame         at 70 frames a second at 1280 x 960: wavedemo's
-                        frame loop, logoview's colour flow
-  idle                  wavedemo's keys screen, logoview's first-key wait:
-                        share of a core over 10 s
+  CPU per frame         at 640 x 480, 1280 x 960 and 2560 x 1920 over 2 s in
+                        motion (wavedemo's frame loop, logoview's colour flow):
+                        the program's threads, and the X server's CPU in
+                        the same seconds, per frame presented; the median
+                        of 3 rounds in which the programs take turns
+  peak RSS (VmHWM)      after each of those sizes (every program starts at
+                        960 x 720 and is resized up, the bare ones too)
+  idle                  each program alone for 10 s in its wait (wavedemo's
+                        keys screen, logoview's first-key wait, ZENTHAPP's
+                        pause prompt in its window, the bare programs after
+                        their one frame): share of a core, and with the X
+                        server's share in the same seconds, and wakes
 """
 
 import os
@@ -23,12 +38,44 @@ import sys
 import tempfile
 import time
 
-BARE, PROBE, PACK, HARNESS = sys.argv[1:5]
+BARE_GL, BARE_SURFACE, PROBE, PACK, HARNESS = sys.argv[1:6]
 sys.path.insert(0, HARNESS)
 import harness  # noqa: E402
 
 DEFAULT = (960, 720)
-BIG = (1280, 960)
+SIZES = [(640, 480), (1280, 960), (2560, 1920)]
+MEASURE_S = 2.0
+# The programs in motion take turns this many times; each figure is the
+# median of its rounds (a busy machine's drift falls on every program).
+ROUNDS = 3
+
+
+def wakes(pid):
+    """Times the process's threads went to sleep of their own accord so far."""
+    total = 0
+    task = f"/proc/{pid}/task"
+    for tid in os.listdir(task):
+        try:
+            with open(f"{task}/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def schedstat_s(pid):
+    """CPU time of all the process's threads, from the scheduler's ns counts."""
+    total = 0
+    task = f"/proc/{pid}/task"
+    for tid in os.listdir(task):
+        try:
+            with open(f"{task}/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended just now
+    return total / 1e9
 
 
 class Run:
@@ -38,6 +85,7 @@ class Run:
         fd, self.log = tempfile.mkstemp(prefix="presents-", dir=work)
         os.close(fd)
         env = {"LD_PRELOAD": PROBE, "ZENTH_BENCH_PRESENTS": self.log}
+        self.display = display
         self.t0 = time.monotonic_ns()
         self.app = display.start(argv, cwd=work, env=env)
 
@@ -52,18 +100,6 @@ class Run:
         first = self.app.wait_for(lambda: self.presents()[0], timeout, "the first frame", interval=0.0005)
         return (first - self.t0) / 1e6
 
-    def cpu_s(self):
-        """CPU time of all the process's threads, from the scheduler's ns counts."""
-        total = 0
-        task = f"/proc/{self.app.proc.pid}/task"
-        for tid in os.listdir(task):
-            try:
-                with open(f"{task}/{tid}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except (FileNotFoundError, ProcessLookupError):
-                pass  # a thread that ended just now
-        return total / 1e9
-
     def hwm_mb(self):
         with open(f"/proc/{self.app.proc.pid}/status") as f:
             for line in f:
@@ -72,10 +108,12 @@ class Run:
         return float("nan")
 
     def measure(self, seconds):
-        """(CPU seconds, frames presented) over the time."""
-        c0, f0 = self.cpu_s(), self.presents()[1]
+        """(program CPU s, X server CPU s, frames presented, wakes a second) over the time."""
+        pid, xpid = self.app.proc.pid, self.display._xvfb.pid
+        c0, x0, f0, w0 = schedstat_s(pid), schedstat_s(xpid), self.presents()[1], wakes(pid)
         time.sleep(seconds)
-        return self.cpu_s() - c0, self.presents()[1] - f0
+        return (schedstat_s(pid) - c0, schedstat_s(xpid) - x0, self.presents()[1] - f0,
+                (wakes(pid) - w0) / seconds)
 
     def resize(self, size):
         self.app._focus()
@@ -90,18 +128,32 @@ class Run:
             self.app.proc.wait()
 
 
-def bare(size, fps):
-    return [BARE, str(size[0]), str(size[1]), str(fps)]
+def pack(name):
+    return [os.path.join(PACK, name)]
 
 
-PROGRAMS = {"bare SDL2": None, "wavedemo": [os.path.join(PACK, "wavedemo")],
-            "logoview": [os.path.join(PACK, "logoview")]}
+# In motion: (label, argv, how it gets into motion).
+MOTION = {
+    "bare GL": ([BARE_GL, str(DEFAULT[0]), str(DEFAULT[1]), "70"], None),
+    "bare surface wave": ([BARE_SURFACE, str(DEFAULT[0]), str(DEFAULT[1]), "70", "wave"], None),
+    "bare surface palette": ([BARE_SURFACE, str(DEFAULT[0]), str(DEFAULT[1]), "70", "palette"], None),
+    "wavedemo": (pack("wavedemo"), "wavedemo"),
+    "logoview": (pack("logoview"), "logoview"),
+}
+# Idle, and to the first frame.
+IDLE = {
+    "bare GL": [BARE_GL, str(DEFAULT[0]), str(DEFAULT[1]), "0"],
+    "bare surface": [BARE_SURFACE, str(DEFAULT[0]), str(DEFAULT[1]), "0", "wave"],
+    "wavedemo": pack("wavedemo"),
+    "logoview": pack("logoview"),
+    "ZENTHAPP": pack("ZENTHAPP"),
+}
 
 
-def into_motion(name, run):
+def into_motion(how, run):
     """wavedemo to its frame loop, logoview to its colour flow."""
     run.app.wait_window()
-    if name == "wavedemo":
+    if how == "wavedemo":
         # Held until graphics mode shows; the picture held still by SPACE
         # presents nothing new, so the count is taken after the release.
         n0 = run.presents()[1]
@@ -111,78 +163,107 @@ def into_motion(name, run):
             time.sleep(0.1)
         finally:
             run.app.keyup("space")
-        n0 = run.presents()[1]
-        run.app.wait_for(lambda: run.presents()[1] > n0 + 20, 10, "the frame loop")
-    elif name == "logoview":
+    elif how == "logoview":
         time.sleep(0.3)
         run.app.key("space")
-        n0 = run.presents()[1]
-        run.app.wait_for(lambda: run.presents()[1] > n0 + 20, 10, "the colour flow")
+    n0 = run.presents()[1]
+    run.app.wait_for(lambda: run.presents()[1] > n0 + 20, 10, "frames in motion")
 
 
 def main():
     work = tempfile.mkdtemp(prefix="window-goals-")
     for f in ("quazmor.pcx", "zenth.v"):
         os.symlink(os.path.join(PACK, f), os.path.join(work, f))
-    rows = {}
-    with harness.Display(width=1600, height=1200) as display:
-        # Exec to first frame.
-        for name, argv in PROGRAMS.items():
+    first, motion, idle = {}, {}, {}
+    big = SIZES[-1]
+    with harness.Display(width=big[0] + 16, height=big[1] + 16) as display:
+        for name, argv in IDLE.items():
             times = []
             for _ in range(5):
-                run = Run(display, argv or bare(DEFAULT, 0), work)
+                run = Run(display, argv, work)
                 times.append(run.first_frame_ms())
                 run.end()
-            rows.setdefault(name, {})["first"] = statistics.median(times)
-        # Peak RSS and CPU per frame in motion.
-        for name, argv in PROGRAMS.items():
-            run = Run(display, argv or bare(DEFAULT, 70), work)
-            run.first_frame_ms()
-            into_motion(name, run)
-            time.sleep(1.0)
-            rows[name]["rss"] = run.hwm_mb()
-            if argv:
-                run.resize(BIG)
-            else:
-                run.end()
-                run = Run(display, bare(BIG, 70), work)
+            first[name] = statistics.median(times)
+        rounds = {}
+        for _ in range(ROUNDS):
+            for name, (argv, how) in MOTION.items():
+                run = Run(display, argv, work)
                 run.first_frame_ms()
-            time.sleep(1.0)
-            cpu, frames = run.measure(3.0)
-            rows[name]["rss_big"] = run.hwm_mb()
-            rows[name]["fps"] = frames / 3.0
-            rows[name]["cpu_frame"] = cpu * 1000 / frames if frames else float("nan")
-            run.end()
-        # Idle: all three at once, 10 s.
-        runs = {name: Run(display, argv or bare(DEFAULT, 0), work) for name, argv in PROGRAMS.items()}
-        for run in runs.values():
+                into_motion(how, run)
+                for size in SIZES:
+                    run.resize(size)
+                    time.sleep(0.7)
+                    cpu, xcpu, frames, woke = run.measure(MEASURE_S)
+                    f = max(frames, 1)
+                    rounds.setdefault((name, size), []).append(
+                        {"prog": cpu * 1000 / f, "x": xcpu * 1000 / f, "fps": frames / MEASURE_S,
+                         "rss": run.hwm_mb(), "wakes": woke})
+                run.end()
+        for key, runs in rounds.items():
+            motion[key] = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
+        for name, argv in IDLE.items():
+            run = Run(display, argv, work)
             run.first_frame_ms()
-        time.sleep(1.0)
-        starts = {name: run.cpu_s() for name, run in runs.items()}
-        time.sleep(10.0)
-        for name, run in runs.items():
-            rows[name]["idle"] = (run.cpu_s() - starts[name]) * 100 / 10.0
+            run.app.wait_window()
+            # ZENTHAPP's title plays its pauses first (about 2 s), then waits.
+            time.sleep(5.0 if name == "ZENTHAPP" else 1.0)
+            cpu, xcpu, _, woke = run.measure(10.0)
+            idle[name] = (cpu * 10.0, (cpu + xcpu) * 10.0, woke)  # % of a core over 10 s
             run.end()
     subprocess.run(["rm", "-rf", work])
 
-    b = rows["bare SDL2"]
-    print(f"window goals on Xvfb (present path: {os.environ.get('ZENTH_PRESENT') or 'auto'}), "
-          f"bare SDL2 = SDL's default renderer presenting a frame of the same size, same run")
-    print(f"{'':34}{'bare SDL2':>12}{'wavedemo':>12}{'logoview':>12}   goal")
-    def line(label, key, fmt, goal, ok):
-        cells = "".join(f"{format(rows[n][key], fmt):>12}" for n in PROGRAMS)
-        verdict = "  ".join(f"{n}: {'met' if ok(rows[n][key]) else 'MISSED'}" for n in ("wavedemo", "logoview"))
-        print(f"{label:34}{cells}   {goal}  [{verdict}]")
-    line("exec to first frame (ms)", "first", ".1f", f"<= 1.2x bare = {1.2 * b['first']:.1f}",
-         lambda v: v <= 1.2 * b["first"])
-    line("peak RSS, default size (MB)", "rss", ".1f", "<= 25", lambda v: v <= 25)
-    line("peak RSS, after 1280x960 (MB)", "rss_big", ".1f", "<= 25", lambda v: v <= 25)
-    line("frames a second at 1280x960", "fps", ".1f", "70", lambda v: v >= 65)
-    line("CPU per frame at 1280x960 (ms)", "cpu_frame", ".3f", f"<= 0.7x bare = {0.7 * b['cpu_frame']:.3f}",
-         lambda v: v <= 0.7 * b["cpu_frame"])
-    for n in ("wavedemo", "logoview"):
-        print(f"{'':34}{n} CPU per frame = {rows[n]['cpu_frame'] / b['cpu_frame']:.2f}x bare")
-    line("idle, % of a core over 10 s", "idle", ".3f", "<= 0.2", lambda v: v <= 0.2)
+    def verdict(ok):
+        return "met" if ok else "MISSED"
+
+    print(f"window goals on Xvfb (present path: {os.environ.get('ZENTH_PRESENT') or 'auto'}), one run; "
+          "bare surface = the same 320x200 frame written into the window surface, "
+          "bare GL = SDL's default renderer")
+    print()
+    print("exec to first frame, median of 5 (ms)")
+    print("  " + "".join(f"{n:>14}" for n in IDLE) + "   goal")
+    print("  " + "".join(f"{first[n]:>14.1f}" for n in IDLE) +
+          "   window programs as before (last round: <= 1.2x bare GL)")
+    print()
+    print(f"CPU per frame at 70 frames a second, ms: program + X server = total (frames a second), "
+          f"median of {ROUNDS} rounds")
+    print(f"  {'':22}{'bare GL':>22}{'bare surface':>22}{'pack':>22}   pack / bare surface: "
+          "program (goal <= 1.2x), total (<= 1.1x)")
+    for prog, bare, what in (("wavedemo", "bare surface wave", "wave"), ("logoview", "bare surface palette", "palette")):
+        for size in SIZES:
+            cells = ""
+            for n in ("bare GL", bare, prog):
+                m = motion[n, size]
+                cells += f"{m['prog']:>6.3f}+{m['x']:.3f}={m['prog'] + m['x']:.3f}({m['fps']:>3.0f})".rjust(22)
+            p, b = motion[prog, size], motion[bare, size]
+            rp = p["prog"] / b["prog"]
+            rt = (p["prog"] + p["x"]) / (b["prog"] + b["x"])
+            label = f"{prog} {size[0]}x{size[1]}"
+            print(f"  {label:22}{cells}   {rp:.2f}x [{verdict(rp <= 1.2)}], {rt:.2f}x [{verdict(rt <= 1.1)}]")
+    print()
+    print("peak RSS after each size (MB), every program from 960x720 up")
+    print(f"  {'':22}" + "".join(f"{n:>22}" for n in MOTION) + "   goal: pack <= bare surface + 1")
+    for size in SIZES:
+        label = f"{size[0]}x{size[1]}"
+        cells = "".join(f"{motion[n, size]['rss']:>22.1f}" for n in MOTION)
+        checks = []
+        for prog, bare in (("wavedemo", "bare surface wave"), ("logoview", "bare surface palette")):
+            ok = motion[prog, size]["rss"] <= motion[bare, size]["rss"] + 1
+            checks.append(f"{prog}: {verdict(ok)}")
+        print(f"  {label:22}{cells}   [{', '.join(checks)}]")
+    print()
+    print("wakes a second in motion (the program's sleeps)")
+    print(f"  {'':22}" + "".join(f"{n:>22}" for n in MOTION))
+    for size in SIZES:
+        label = f"{size[0]}x{size[1]}"
+        print(f"  {label:22}" + "".join(f"{motion[n, size]['wakes']:>22.0f}" for n in MOTION))
+    print()
+    print("idle, % of a core over 10 s: the program alone / with the X server (wakes a second)")
+    print("  " + "".join(f"{n:>22}" for n in IDLE))
+    print("  " + "".join(f"{idle[n][0]:.3f} / {idle[n][1]:.3f} ({idle[n][2]:.1f})".rjust(22) for n in IDLE))
+    print(f"  goals: wavedemo's keys screen <= 0.1 with the X server [{verdict(idle['wavedemo'][1] <= 0.1)}]; "
+          f"logoview 0.00 [{verdict(round(idle['logoview'][0], 2) == 0)}]. ZENTHAPP's window blinks its "
+          "cursor as the keys screen does; its goal, 0.00 in a terminal, is terminal_bench's "
+          "BM_IdleCpuZenthappMenu")
 
 
 if __name__ == "__main__":

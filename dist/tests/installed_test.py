@@ -1,11 +1,12 @@
 """End to end: the pack as installed (cmake --install into a DESTDIR, or the
 Debian package unpacked with dpkg-deb -x), run from there.
 
-Usage: installed_test.py ROOT BINDIR DATADIR REPO [--package]
+Usage: installed_test.py ROOT BINDIR DATADIR MODULEDIR REPO [--package]
 
-ROOT is the staged root, BINDIR and DATADIR the programs' and the data's
-folders in it (usr/bin and usr/share/zenth-pack for an install, usr/games
-and usr/share/games/zenth-pack for the package). --package: ROOT is the
+ROOT is the staged root, BINDIR, DATADIR and MODULEDIR the programs', the
+data's and the run-time modules' folders in it (usr/bin, usr/share/zenth-pack
+and usr/lib/zenth-pack for an install, usr/games, usr/share/games/zenth-pack
+and usr/lib/games/zenth-pack for the package). --package: ROOT is the
 unpacked .deb (its copyright instead of LICENSE, the files compressed).
 
 - The files: every command, the data, desktop entries, icons at every size,
@@ -18,6 +19,9 @@ unpacked .deb (its copyright instead of LICENSE, the files compressed).
   goes to XDG_PICTURES_DIR and the title says where; ZENTHAPP opens its
   window, its record goes to $XDG_DATA_HOME/zenth-pack/ARTIST.APP and its
   last line says so.
+- ZENTHAPP's window is its module from the installed module folder, also
+  after the install is moved; without the module it says so in one line
+  and ends with 1.
 """
 
 import gzip
@@ -31,13 +35,14 @@ import time
 import unittest
 
 ROOT = os.path.abspath(sys.argv[1])
-BINDIR, DATADIR, REPO = sys.argv[2:5]
-PACKAGE = "--package" in sys.argv[5:]
+BINDIR, DATADIR, MODULEDIR, REPO = sys.argv[2:6]
+PACKAGE = "--package" in sys.argv[6:]
 del sys.argv[1:]
 sys.path.insert(0, os.path.join(REPO, "tools", "e2e"))
 import harness  # noqa: E402
 
 SIZES = (16, 32, 48, 64, 128, 256)
+MODULE = "zenth-window.so"
 
 
 def program(name, root=ROOT):
@@ -82,6 +87,12 @@ def colours(image):
     return len(counts), tuple(common), counts[common] / (image.width * image.height)
 
 
+def maps(app):
+    """What the program has mapped, as /proc shows it."""
+    with open(f"/proc/{app.proc.pid}/maps") as f:
+        return f.read()
+
+
 def window_name(app):
     r = subprocess.run(["xdotool", "getwindowname", str(app.window)], env=app.display.env,
                        capture_output=True, text=True)
@@ -104,6 +115,7 @@ class Installed(unittest.TestCase):
         share = os.path.join(ROOT, "usr", "share")
         expect = [program(p) for p in ("zenthapp", "wavedemo", "logoview", "ansirender")]
         expect += [os.path.join(ROOT, DATADIR, f) for f in ("quazmor.pcx", "zenth.v")]
+        expect.append(os.path.join(ROOT, MODULEDIR, MODULE))
         expect += [os.path.join(share, "applications", f"{p}.desktop") for p in ("zenthapp", "wavedemo", "logoview")]
         expect += [os.path.join(share, "icons", "hicolor", f"{s}x{s}", "apps", f"{p}.png")
                    for s in SIZES for p in ("zenthapp", "wavedemo", "logoview")]
@@ -198,6 +210,7 @@ class Installed(unittest.TestCase):
         with harness.Display() as display:
             app = display.start([program("zenthapp")], cwd=cwd, env={"XDG_DATA_HOME": data_home})
             app.wait_window()
+            self.assertIn(os.path.join(ROOT, MODULEDIR, MODULE), maps(app))
             app.key("x")
             app.key("Return")
             for i in range(17):
@@ -215,6 +228,31 @@ class Installed(unittest.TestCase):
             self.assertEqual(f.read(), (",".join(f'"{x}"' for x in fields) + "\r\n").encode())
         self.assertEqual(os.listdir(cwd), [])
         self.assertEqual(result.stdout.rstrip("\n").split("\n")[-1], f"The application was saved as {record}")
+
+    def test_zenthapp_moved_finds_its_window_and_without_it_says_so(self):
+        moved = os.path.join(self.work, "moved", "elsewhere")
+        shutil.copytree(ROOT, moved, symlinks=True)
+        cwd = self.folder("here")
+        with harness.Display() as display:
+            app = display.start([program("zenthapp", moved)], cwd=cwd)
+            app.wait_window()
+            self.assertIn(os.path.join(moved, MODULEDIR, MODULE), maps(app))
+            self.assertNotIn(os.path.join(ROOT, MODULEDIR), maps(app))
+            app.key("space")
+            app.close()
+            result = app.wait(timeout=15)
+            self.assertEqual(result.code, 0, result)
+            self.assertIn("a p p l i c a t i o n", result.stdout)
+
+            os.remove(os.path.join(moved, MODULEDIR, MODULE))
+            r = subprocess.run([program("zenthapp", moved)], cwd=cwd, env=display.env,
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+        self.assertEqual(r.returncode, 1, r)
+        self.assertEqual(r.stdout, "")
+        self.assertEqual(r.stderr.splitlines(), [
+            "zenthapp: needs a terminal or a display; tried the terminal (standard input is not a "
+            f"terminal) and a window (cannot find {MODULE} in {os.path.join(moved, BINDIR, MODULE)}, "
+            f"{os.path.join(moved, MODULEDIR, MODULE)})"])
 
 
 if __name__ == "__main__":

@@ -61,6 +61,29 @@ TEST(DrawTextScreen, CursorShapesInTheCellsForeground) {
   }
 }
 
+// Colour numbers through the text palette are the xrgb picture, cell
+// widths, blink rule, cursor and all, for the whole screen and a box.
+TEST(DrawTextCells, ColourNumbersAreTheSamePicture) {
+  TextScreen t;
+  for (int r = 1; r <= kTextRows; ++r)
+    for (int c = 1; c <= kTextCols; ++c)
+      t.Put(r, c, static_cast<uint8_t>(r * 80 + c), static_cast<uint8_t>((r * 7 + c) & 0xFF));
+  t.cursor = {5, 9, true, CursorShape::kHalfBlock};
+  for (CellWidth cw : {CellWidth::kNine, CellWidth::kEight})
+    for (BlinkBit blink : {BlinkBit::kIgnored, BlinkBit::kBrightBackground})
+      for (CellRange box : {CellRange{}, CellRange{4, 7, 6, 12}}) {
+        const int w = kTextCols * static_cast<int>(cw), h = kTextRows * kCellHeight;
+        std::vector<uint32_t> xrgb(static_cast<size_t>(w) * h, 0xABCDEF);
+        std::vector<uint8_t> numbers(xrgb.size(), 0xEE);
+        DrawTextCells(t, cw, true, box, xrgb.data(), w, blink);
+        DrawTextCells(t, cw, true, box, numbers.data(), w, blink);
+        for (size_t i = 0; i < xrgb.size(); ++i) {
+          const uint32_t want = numbers[i] == 0xEE ? 0xABCDEF : TextPaletteXrgb()[numbers[i]];
+          ASSERT_EQ(xrgb[i], want) << "pixel " << i;
+        }
+      }
+}
+
 TEST(RenderGfxScreen, ThroughTheDacScaledToEightBits) {
   std::vector<uint8_t> vram(kPageBytes, 0);
   vram[0] = 1;

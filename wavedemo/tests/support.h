@@ -30,7 +30,6 @@ inline void ResetUnits() {
   g_pcx = PcxState{};
   g_keys = KeyboardState{};
   g_demo = DemoState{};
-  UseWideRowMoves(true);  // as the processor allows
 }
 inline const pc::test::AlsoFresh kFreshUnits{ResetUnits};
 

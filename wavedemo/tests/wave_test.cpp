@@ -79,12 +79,9 @@ TEST(Wave, WrapColumnCorrectsOnce) {
 
 // Pages 1 and 2 as memory the test owns: page 2 has row number r in every byte
 // of row r, plus the column in a second pattern so rotations show.
-// Each case runs with the wide row moves and with the library copies.
-class WaveDraw : public testing::TestWithParam<bool> {
+class WaveDraw : public testing::Test {
  protected:
   void SetUp() override {
-    UseWideRowMoves(GetParam());
-    if (GetParam() && !WideRowMoves()) GTEST_SKIP() << "this processor has no AVX2 moves";
     InitVideo();
     src_.resize(pc::kPageBytes);
     dst_.assign(pc::kPageBytes, 0xEE);
@@ -107,7 +104,7 @@ class WaveDraw : public testing::TestWithParam<bool> {
   WaveBackground* w_ = nullptr;
 };
 
-TEST_P(WaveDraw, ScrollYWrapsAtTheHeight) {
+TEST_F(WaveDraw, ScrollYWrapsAtTheHeight) {
   struct Case {
     uint16_t scroll_y;
     int first_row;
@@ -119,14 +116,14 @@ TEST_P(WaveDraw, ScrollYWrapsAtTheHeight) {
   }
 }
 
-TEST_P(WaveDraw, ScrolledRotatesEveryRowByScrollX) {
+TEST_F(WaveDraw, ScrolledRotatesEveryRowByScrollX) {
   w_->ScrollX = 1;
   w_->ScrollY = 5;
   w_->Draw(2, 1, DrawMode::Scrolled);
   for (int r = 0; r < 200; ++r) ExpectRow(r, (r + 5) % 200, 1);
 }
 
-TEST_P(WaveDraw, WavedRotatesByTableEntryPlusScrollX) {
+TEST_F(WaveDraw, WavedRotatesByTableEntryPlusScrollX) {
   w_->ScrollX = 300;
   w_->Phase = 7;
   w_->Draw(2, 1, DrawMode::Waved);
@@ -145,7 +142,7 @@ TEST_P(WaveDraw, WavedRotatesByTableEntryPlusScrollX) {
 
 // Every rotation of a row, short pieces at either end included, and a
 // destination that starts off any alignment.
-TEST_P(WaveDraw, EveryRotationMovesTheRowLeft) {
+TEST_F(WaveDraw, EveryRotationMovesTheRowLeft) {
   for (int scroll_x = 0; scroll_x < 320; ++scroll_x) {
     w_->ScrollX = static_cast<uint16_t>(scroll_x);
     w_->Draw(2, 1, DrawMode::Scrolled);
@@ -162,7 +159,7 @@ TEST_P(WaveDraw, EveryRotationMovesTheRowLeft) {
   EXPECT_EQ(shifted[13 + pc::kPageBytes], 0xEE);
 }
 
-TEST_P(WaveDraw, ZeroAmplitudeWavedEqualsScrolled) {
+TEST_F(WaveDraw, ZeroAmplitudeWavedEqualsScrolled) {
   w_->SetWave(50, 0);
   w_->ScrollX = 17;
   w_->ScrollY = 33;
@@ -183,7 +180,7 @@ struct CountingBackground : WaveBackground {
   int set_waves = 0;
 };
 
-TEST_P(WaveDraw, OtherModesLeaveTheDestination) {
+TEST_F(WaveDraw, OtherModesLeaveTheDestination) {
   auto* c = WaveBackground::Init<CountingBackground>(50, 30);
   EXPECT_EQ(c->set_waves, 1);  // Init builds the wave through the descendant's SetWave
   for (uint8_t mode : {0, 3, 4, 200}) {
@@ -194,11 +191,6 @@ TEST_P(WaveDraw, OtherModesLeaveTheDestination) {
   EXPECT_EQ(c->after_draws, 4);
   c->Done();
 }
-
-INSTANTIATE_TEST_SUITE_P(RowMoves, WaveDraw, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& i) {
-                           return i.param ? "Wide" : "LibraryCopies";
-                         });
 
 TEST(WaveHeap, NoHeapForTheObjectEndsWithError203) {
   pc::SetHeapBudget(sizeof(WaveBackground) - 1);

@@ -106,33 +106,49 @@ Presenter::Rect Presenter::PictureRect(int out_w, int out_h, int src_h) const {
   return dst;
 }
 
-void Presenter::Show(const uint32_t* native, int w, int h, const std::vector<Rect>& changed,
-                     bool all, bool flash) {
-  if (w != src_w_ || h != src_h_) all = true;
-  src_w_ = w, src_h_ = h;
+void Presenter::Show(const Picture& picture, const std::vector<Rect>& changed, bool all,
+                     bool flash) {
+  bool bars = forgotten_;
+  forgotten_ = false;
+  if (picture.w != src_w_ || picture.h != src_h_) all = bars = true;
+  src_w_ = picture.w, src_h_ = picture.h;
   if (path_ == PresentPath::kSurface) {
-    ShowOnSurface(native, w, h, changed, all, flash);
+    ShowOnSurface(picture, changed, all, bars, flash);
   } else {
-    ShowOnGpu(native, w, h, changed, all, flash);
+    ShowOnGpu(picture, changed, all || bars, flash);
   }
 }
 
-void Presenter::ShowOnSurface(const uint32_t* native, int w, int h, std::vector<Rect> changed,
-                              bool all, bool flash) {
+Presenter::Rect Presenter::Scale(const Picture& picture, const Rect& changed, uint32_t* out,
+                                 int out_pitch) {
+  if (picture.index)
+    return scaler_.ScaleRect(picture.index, picture.palette, picture.w, changed, out, out_pitch);
+  return scaler_.ScaleRect(picture.xrgb, picture.w, changed, out, out_pitch);
+}
+
+void Presenter::ShowOnSurface(const Picture& picture, std::vector<Rect> changed, bool all,
+                              bool bars, bool flash) {
   last_area_ = 0;
   // A resize makes SDL free the surface; the one asked for now is current.
   SDL_Surface* s = SDL_GetWindowSurface(window_);
   if (!s) return;
-  if (s->pixels != surface_pixels_ || s->w != surface_w_ || s->h != surface_h_) all = true;
+  if (s->pixels != surface_pixels_ || s->w != surface_w_ || s->h != surface_h_) all = bars = true;
   surface_pixels_ = s->pixels, surface_w_ = s->w, surface_h_ = s->h;
-  const Rect dst = PictureRect(s->w, s->h, h);
+  const Rect dst = PictureRect(s->w, s->h, picture.h);
   if (dst.empty()) return;
-  scaler_.Configure(w, h, dst.w, dst.h);
+  scaler_.Configure(picture.w, picture.h, dst.w, dst.h);
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-  if (all) {
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-    changed.assign(1, Rect{0, 0, w, h});
+  if (bars) {
+    // Black where the picture does not reach: above and below, or left and right.
+    const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+    const SDL_Rect sides[] = {{0, 0, s->w, dst.y},
+                              {0, dst.y + dst.h, s->w, s->h - dst.y - dst.h},
+                              {0, dst.y, dst.x, dst.h},
+                              {dst.x + dst.w, dst.y, s->w - dst.x - dst.w, dst.h}};
+    for (const SDL_Rect& r : sides)
+      if (r.w > 0 && r.h > 0) SDL_FillRect(s, &r, black);
   }
+  if (all) changed.assign(1, Rect{0, 0, picture.w, picture.h});
   const bool direct = IsXrgb32(s->format) && s->pitch % 4 == 0;
   uint32_t* out;
   int out_pitch;
@@ -146,7 +162,7 @@ void Presenter::ShowOnSurface(const uint32_t* native, int w, int h, std::vector<
   }
   rects_.clear();
   for (const Rect& r : changed) {
-    const Rect o = scaler_.ScaleRect(native, w, r, out, out_pitch);
+    const Rect o = Scale(picture, r, out, out_pitch);
     if (o.empty()) continue;
     if (flash) TintRect(out, out_pitch, o);
     if (!direct) {
@@ -159,7 +175,7 @@ void Presenter::ShowOnSurface(const uint32_t* native, int w, int h, std::vector<
     rects_.push_back(SDL_Rect{dst.x + o.x, dst.y + o.y, o.w, o.h});
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  if (all) {
+  if (bars) {
     SDL_UpdateWindowSurface(window_);
     last_area_ = static_cast<int64_t>(s->w) * s->h;
   } else if (!rects_.empty()) {
@@ -168,11 +184,10 @@ void Presenter::ShowOnSurface(const uint32_t* native, int w, int h, std::vector<
   }
 }
 
-void Presenter::ShowOnGpu(const uint32_t* native, int w, int h, std::vector<Rect> changed, bool all,
-                          bool flash) {
+void Presenter::ShowOnGpu(const Picture& picture, std::vector<Rect> changed, bool all, bool flash) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const Rect dst = PictureRect(out_w, out_h, h);
+  const Rect dst = PictureRect(out_w, out_h, picture.h);
   last_area_ = static_cast<int64_t>(out_w) * out_h;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -188,10 +203,10 @@ void Presenter::ShowOnGpu(const uint32_t* native, int w, int h, std::vector<Rect
       frame_px_.assign(static_cast<size_t>(fw) * fh, 0);
       all = true;
     }
-    scaler_.Configure(w, h, fw, fh);
-    if (all) changed.assign(1, Rect{0, 0, w, h});
+    scaler_.Configure(picture.w, picture.h, fw, fh);
+    if (all) changed.assign(1, Rect{0, 0, picture.w, picture.h});
     for (const Rect& r : changed) {
-      const Rect o = scaler_.ScaleRect(native, w, r, frame_px_.data(), fw);
+      const Rect o = Scale(picture, r, frame_px_.data(), fw);
       if (o.empty() || !frame_) continue;
       const SDL_Rect area{o.x, o.y, o.w, o.h};
       SDL_UpdateTexture(frame_, &area, frame_px_.data() + static_cast<ptrdiff_t>(o.y) * fw + o.x,

@@ -41,12 +41,23 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  // native: w x h xrgb pixels. changed: its rectangles that differ from
-  // what was shown last; all: everything is drawn anew (bars included), as
-  // after a resize or a change of native size. flash tints the picture
-  // (the visible bell).
-  void Show(const uint32_t* native, int w, int h, const std::vector<Rect>& changed, bool all,
-            bool flash);
+  // The emulated screen at its native size: w x h xrgb pixels, or colour
+  // numbers through a palette of 256 xrgb colours.
+  struct Picture {
+    int w = 0, h = 0;
+    const uint32_t* xrgb = nullptr;
+    const uint8_t* index = nullptr;
+    const uint32_t* palette = nullptr;
+  };
+
+  // changed: the picture's rectangles that differ from what was shown last;
+  // all: the whole picture anew (a new palette, a new mode). The black bars
+  // are drawn only when the window's surface is new, the native size
+  // changed, or after Forget. flash tints the picture (the visible bell).
+  void Show(const Picture& picture, const std::vector<Rect>& changed, bool all, bool flash);
+  // The window lost what it showed (an expose): the next Show draws it
+  // whole, bars and all.
+  void Forget() { forgotten_ = true; }
 
   // The picture's height in whole multiples of the native height (4:3
   // kept, black around it), where the window is tall enough for one.
@@ -59,16 +70,18 @@ class Presenter {
  private:
   // The 4:3 rectangle of a picture src_h rows high in an out_w x out_h window.
   Rect PictureRect(int out_w, int out_h, int src_h) const;
-  void ShowOnSurface(const uint32_t* native, int w, int h, std::vector<Rect> changed, bool all,
+  void ShowOnSurface(const Picture& picture, std::vector<Rect> changed, bool all, bool bars,
                      bool flash);
-  void ShowOnGpu(const uint32_t* native, int w, int h, std::vector<Rect> changed, bool all,
-                 bool flash);
+  void ShowOnGpu(const Picture& picture, std::vector<Rect> changed, bool all, bool flash);
+  // The rectangle of the picture redone for the changed one, into out.
+  Rect Scale(const Picture& picture, const Rect& changed, uint32_t* out, int out_pitch);
 
   SDL_Window* window_;
   PresentPath path_;
   bool integer_rows_ = false;
   SharpScaler scaler_;
   int src_w_ = 0, src_h_ = 0;  // the native size the scaler was set for
+  bool forgotten_ = true;
   // surface path: the surface last drawn into (SDL makes a new one after a resize)
   void* surface_pixels_ = nullptr;
   int surface_w_ = 0, surface_h_ = 0;
@@ -77,7 +90,8 @@ class Presenter {
   SDL_Texture* frame_ = nullptr;
   int frame_w_ = 0, frame_h_ = 0;
   // The scaled picture where it cannot be written in place: the gpu path's
-  // texture rows, or a surface whose pixels are not 32-bit xrgb.
+  // texture rows, or a surface whose pixels are not 32-bit xrgb (the usual
+  // surface is written directly).
   std::vector<uint32_t> frame_px_;
   std::vector<SDL_Rect> rects_;
   int64_t last_area_ = 0;

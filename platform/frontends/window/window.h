@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ class WindowFrontend : public Frontend {
 
   void Present() override;
   void Pump(int timeout_ms) override;
+  void PumpUntil(std::chrono::steady_clock::time_point deadline) override;
   void Bell() override;
   void Shutdown() override;
 
@@ -47,8 +49,13 @@ class WindowFrontend : public Frontend {
   // between see the events SDL holds already (a program that polls for a
   // key many times a retrace would otherwise spend its time talking to X).
   static constexpr uint32_t kPumpIntervalMs = 1000 / 70;
-  // Longest sleep in one wait for SDL's events: a signal that comes just
-  // before SDL starts waiting cannot wake it, so it is seen after this at most.
+  // After sleeps that only ran out (the cursor's blinks), SDL is asked for
+  // events at least this often.
+  static constexpr uint32_t kQuietPumpMs = 1000;
+  // Longest sleep in one wait for SDL's events where the front end cannot
+  // wait on the display's connection itself (not X11): a signal that comes
+  // just before SDL starts waiting cannot wake it, so it is seen after this
+  // at most. On X11 a wait sleeps until something is due.
   static constexpr int kMaxWaitMs = 250;
 
   // How often the picture was drawn and presented (for tests).
@@ -66,8 +73,19 @@ class WindowFrontend : public Frontend {
     SDL_Keycode sym = SDLK_UNKNOWN;
   };
 
+  using Clock = std::chrono::steady_clock;
+
   void Close();
-  void CheckHangup();
+  // SIGINT, SIGTERM and SIGHUP to OnSignal, and back to what they were.
+  void TakeSignals();
+  void GiveSignalsBack();
+  // The signals' flags into M().quit_signal.
+  void CheckSignals();
+  // Sleeps until an event may be there or a signal came (true), or until
+  // the time (false).
+  bool Sleep(Clock::time_point until);
+  // A time of SDL's millisecond clock on the steady clock (max for UINT64_MAX).
+  Clock::time_point SteadyAt(uint64_t ticks_ms) const;
   // A run-time error with nobody to read standard error: the window stays
   // until a key or a close.
   void HoldRunError();
@@ -93,13 +111,24 @@ class WindowFrontend : public Frontend {
   uint64_t saved_title_until_ = 0;  // 0: the title is the program's own
   int scaled_for_ = -1;             // --scale: sized for text (0) or graphics (1)
   std::unique_ptr<Presenter> presenter_;
-  std::vector<uint32_t> native_;  // the emulated screen at its own size, xrgb
-  int native_w_ = 0, native_h_ = 0;
+  std::vector<uint8_t> text_px_;  // the text screen at its own size, colour numbers
+  uint32_t palette_[256] = {};    // the DAC's colours, for mode 13h
   std::vector<SharpScaler::Rect> changed_;
   uint64_t last_pump_ms_ = 0;  // when Pump last asked the display for events
   bool shut_down_ = false;
-  bool hangup_handler_ = false;  // SIGHUP is ours; old_hangup_ is put back at the end
-  struct sigaction old_hangup_ {};
+  // What a wait sleeps on: the display's connection (X11), nothing but the
+  // wake pipe (SDL's dummy driver: events come only from the program), or
+  // unknown (SDL waits itself).
+  static constexpr int kNoDisplayFd = -1, kUnknownDisplayFd = -2;
+  int display_fd_ = kUnknownDisplayFd;
+  void* x_display_ = nullptr;             // Xlib's Display, on X11
+  int wake_read_ = -1, wake_write_ = -1;  // the self-pipe the signal handlers write to
+  // The signals that end the program, where they were ours to take; the
+  // old actions are put back at the end.
+  static constexpr int kSignals = 3;
+  static constexpr int kSignal[kSignals] = {SIGINT, SIGTERM, SIGHUP};
+  std::array<bool, kSignals> handled_{};
+  struct sigaction old_action_[kSignals] {};
 
   // What the window shows now: the screen, and the bell's veil over it.
   DamageTracker damage_;

@@ -1,8 +1,11 @@
 #include "platform/frontends/window/window_frontend.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +22,11 @@
 #include "platform/host_paths.h"
 #include "platform/png.h"
 #include "platform/render.h"
+
+#if ZENTH_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
 
 namespace pc {
 namespace {
@@ -44,11 +52,55 @@ std::u32string DecodeUtf8(const char* s) {
   return out;
 }
 
-// SIGHUP (the terminal the program was started from went away) ends the
-// program like a closed window; SDL itself turns only SIGINT and SIGTERM
-// into its quit event.
+// SIGINT and SIGTERM end the program like a closed window (as SDL's own
+// handlers, left out, would have by its quit event), SIGHUP (the terminal
+// the program was started from went away) likewise with its own number.
+// Each wakes a wait at once through the self-pipe, also one that had not
+// begun to sleep yet.
+volatile std::sig_atomic_t g_quit = 0;
 volatile std::sig_atomic_t g_hangup = 0;
-void OnHangup(int) { g_hangup = 1; }
+int g_wake_fd = -1;  // the pipe's write end, while a window is open
+void OnSignal(int sig) {
+  if (sig == SIGHUP) {
+    g_hangup = 1;
+  } else {
+    g_quit = 1;
+  }
+  const int saved = errno;
+  if (g_wake_fd >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = write(g_wake_fd, &byte, 1);
+  }
+  errno = saved;
+}
+
+// The file descriptor of the window's X connection, and the Display; false
+// where the window is not on X11.
+bool X11ConnectionOf(SDL_Window* window, int* fd, void** display) {
+#if ZENTH_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    *display = info.info.x11.display;
+    *fd = ConnectionNumber(info.info.x11.display);
+    return true;
+  }
+#else
+  (void)window, (void)fd, (void)display;
+#endif
+  return false;
+}
+
+// Sends what Xlib holds and tells whether events came already: read while
+// the last picture went out, or there to read (no request to the server).
+bool X11EventsPending(void* display) {
+#if ZENTH_HAVE_X11
+  if (display) return XPending(static_cast<Display*>(display)) > 0;
+#else
+  (void)display;
+#endif
+  return false;
+}
 
 // The video drivers of SDL's list that can reach a display here, in SDL's
 // order, as a list for SDL_HINT_VIDEODRIVER. Left to itself SDL goes on to
@@ -89,9 +141,12 @@ WindowFrontend::WindowFrontend(const std::string& title, const WindowOptions& op
     : title_(title), options_(options) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // The front end's own handlers (OnSignal) wake its waits; SDL's would not.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::string none_why;
   const std::string drivers = DisplayDrivers(none_why);
   if (!none_why.empty()) throw std::runtime_error(none_why);
+  TakeSignals();
   if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   InstallX11ErrorFilter();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -100,6 +155,7 @@ WindowFrontend::WindowFrontend(const std::string& title, const WindowOptions& op
     if (drivers == "x11" && display)
       why = "cannot open display " + std::string(display) + " (" + why + ")";
     RemoveX11ErrorFilter();
+    GiveSignalsBack();
     throw std::runtime_error(why);
   }
   int w = kDefaultWidth, h = kDefaultHeight;
@@ -134,20 +190,16 @@ WindowFrontend::WindowFrontend(const std::string& title, const WindowOptions& op
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     RemoveX11ErrorFilter();
+    GiveSignalsBack();
     throw std::runtime_error(why);
   }
   SDL_ShowWindow(window_);
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SDL_StartTextInput();
-  // Only where nobody chose otherwise: under nohup SIGHUP stays ignored.
-  struct sigaction now {};
-  if (sigaction(SIGHUP, nullptr, &now) == 0 && now.sa_handler == SIG_DFL &&
-      !(now.sa_flags & SA_SIGINFO)) {
-    struct sigaction sa {};
-    sa.sa_handler = OnHangup;
-    sigemptyset(&sa.sa_mask);
-    g_hangup = 0;
-    hangup_handler_ = sigaction(SIGHUP, &sa, &old_hangup_) == 0;
+  if (std::string(SDL_GetCurrentVideoDriver()) == "dummy") {
+    display_fd_ = kNoDisplayFd;
+  } else if (!X11ConnectionOf(window_, &display_fd_, &x_display_)) {
+    display_fd_ = kUnknownDisplayFd;
   }
   Machine& m = M();
   if (!m.on_quit) m.on_quit = [](int) { Halt(0); };
@@ -163,14 +215,49 @@ void WindowFrontend::Close() {
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   RemoveX11ErrorFilter();
-  if (hangup_handler_) sigaction(SIGHUP, &old_hangup_, nullptr);
-  hangup_handler_ = false;
+  GiveSignalsBack();
+  x_display_ = nullptr;
 }
 
-void WindowFrontend::CheckHangup() {
-  if (!g_hangup) return;
+// Only where nobody chose otherwise: under nohup SIGHUP stays ignored.
+void WindowFrontend::TakeSignals() {
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_read_ = fds[0], wake_write_ = fds[1];
+    g_wake_fd = wake_write_;
+  }
+  g_quit = 0;
   g_hangup = 0;
-  if (M().quit_signal == 0) M().quit_signal = SIGHUP;
+  for (int i = 0; i < kSignals; ++i) {
+    struct sigaction now {};
+    if (sigaction(kSignal[i], nullptr, &now) != 0 || now.sa_handler != SIG_DFL ||
+        (now.sa_flags & SA_SIGINFO))
+      continue;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    handled_[i] = sigaction(kSignal[i], &sa, &old_action_[i]) == 0;
+  }
+}
+
+void WindowFrontend::GiveSignalsBack() {
+  for (int i = 0; i < kSignals; ++i)
+    if (handled_[i]) sigaction(kSignal[i], &old_action_[i], nullptr);
+  handled_.fill(false);
+  if (g_wake_fd == wake_write_) g_wake_fd = -1;
+  if (wake_read_ >= 0) close(wake_read_), close(wake_write_);
+  wake_read_ = wake_write_ = -1;
+}
+
+void WindowFrontend::CheckSignals() {
+  if (g_quit) {
+    g_quit = 0;
+    M().quit_signal = SIGTERM;
+  }
+  if (g_hangup) {
+    g_hangup = 0;
+    if (M().quit_signal == 0) M().quit_signal = SIGHUP;
+  }
 }
 
 void WindowFrontend::Shutdown() {
@@ -199,13 +286,13 @@ void WindowFrontend::HoldRunError() {
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   for (;;) {
     Present();
-    CheckHangup();
+    CheckSignals();
     if (M().quit_signal != 0) return;
-    const uint64_t now = SDL_GetTicks64();
-    const uint64_t wake = NextTimedRedraw(now);
-    const uint64_t wait = std::min<uint64_t>(wake > now ? wake - now : 0, kMaxWaitMs);
     SDL_Event ev;
-    if (SDL_WaitEventTimeout(&ev, static_cast<int>(wait)) != 1) continue;
+    if (SDL_PollEvent(&ev) != 1) {
+      Sleep(SteadyAt(NextTimedRedraw(SDL_GetTicks64())));
+      continue;
+    }
     switch (ev.type) {
       case SDL_QUIT: return;
       case SDL_KEYDOWN: {
@@ -248,89 +335,117 @@ void WindowFrontend::Present() {
   const uint64_t now = SDL_GetTicks64();
   const bool blink_on = CursorLit(now);
   const bool flash = now < flash_until_;
-  if (dirty_) damage_.Forget();
+  if (dirty_) damage_.Forget(), presenter_->Forget();
+  dirty_ = false;
   const Damage& d = damage_.Look(m, blink_on);
   const bool all = d.all() || flash != flash_shown_;
   if (!all && !d.any()) return;
-  const bool gfx = d.gfx();
-  FitScale(gfx);
-  native_w_ = gfx ? kGfxWidth : kTextWidth;
-  native_h_ = gfx ? kGfxHeight : kTextHeight;
-  native_.resize(static_cast<size_t>(native_w_) * native_h_);
+  FitScale(d.gfx());
   changed_.clear();
-  if (all) {
-    changed_.assign(1, SharpScaler::Rect{0, 0, native_w_, native_h_});
-  } else if (gfx) {
+  Presenter::Picture picture;
+  if (d.gfx()) {
+    // The scaler reads video memory through the DAC's colours itself; the
+    // text screen's picture is not needed meanwhile.
+    std::vector<uint8_t>().swap(text_px_);
+    DacToXrgb(m.vga.dac, palette_);
+    picture = {kGfxWidth, kGfxHeight, nullptr, m.vga.vram.data(), palette_};
     const PixelBox& p = d.pixels();
-    changed_.push_back({p.x, p.y, p.w, p.h});
+    if (!all) changed_.push_back({p.x, p.y, p.w, p.h});
   } else {
+    // text_px_ holds the text screen as last drawn (colour numbers); the
+    // changed cells anew. After mode 13h everything counts as changed.
+    text_px_.resize(static_cast<size_t>(kTextWidth) * kTextHeight);
+    picture = {kTextWidth, kTextHeight, nullptr, text_px_.data(), TextPaletteXrgb()};
     constexpr int cw = static_cast<int>(CellWidth::kNine);
-    for (const CellRange& c : d.CellBoxes(true))
+    for (const CellRange& c : d.CellBoxes(true)) {
+      DrawTextCells(m.text, CellWidth::kNine, blink_on, c, text_px_.data(), kTextWidth);
       changed_.push_back({(c.left - 1) * cw, (c.top - 1) * kCellHeight, (c.right - c.left + 1) * cw,
                           (c.bottom - c.top + 1) * kCellHeight});
-  }
-  if (gfx) {
-    uint32_t lut[256];
-    DacToXrgb(m.vga.dac, lut);
-    for (const SharpScaler::Rect& r : changed_)
-      for (int y = r.y; y < r.y + r.h; ++y) {
-        const uint8_t* in = m.vga.vram.data() + y * kGfxWidth;
-        uint32_t* out = native_.data() + y * kGfxWidth;
-        for (int x = r.x; x < r.x + r.w; ++x) out[x] = lut[in[x]];
-      }
-  } else {
-    constexpr int cw = static_cast<int>(CellWidth::kNine);
-    for (const SharpScaler::Rect& r : changed_) {
-      const CellRange cells{r.y / kCellHeight + 1, r.x / cw + 1, (r.y + r.h) / kCellHeight,
-                            (r.x + r.w) / cw};
-      DrawTextCells(m.text, CellWidth::kNine, blink_on, cells, native_.data(), native_w_);
     }
   }
   damage_.Record();
   flash_shown_ = flash;
-  dirty_ = false;
-  presenter_->Show(native_.data(), native_w_, native_h_, changed_, all, flash);
+  presenter_->Show(picture, changed_, all, flash);
   ++redraws_;
 }
 
 void WindowFrontend::Pump(int timeout_ms) {
+  const auto now = Clock::now();
+  PumpUntil(timeout_ms < 0    ? Clock::time_point::max()
+            : timeout_ms == 0 ? now
+                              : now + std::chrono::milliseconds(timeout_ms));
+}
+
+void WindowFrontend::PumpUntil(Clock::time_point deadline) {
   if (shut_down_) return;
-  CheckHangup();
+  CheckSignals();
   // A program about to end gets what is pending, without a wait.
-  if (M().quit_signal != 0) timeout_ms = 0;
+  if (M().quit_signal != 0) deadline = Clock::time_point::min();
   const uint64_t start = SDL_GetTicks64();
-  const uint64_t deadline = timeout_ms < 0 ? UINT64_MAX : start + static_cast<uint64_t>(timeout_ms);
-  SDL_Event ev;
-  // Between two looks at the display only the events SDL holds already.
-  const bool peek_only = timeout_ms == 0 && start - last_pump_ms_ < kPumpIntervalMs;
-  if (!peek_only) last_pump_ms_ = start;
+  // A look without a wait asks the display at most once a retrace; in
+  // between only the events SDL holds already.
+  const bool no_wait = Clock::now() >= deadline;
+  bool peek_only = no_wait && start - last_pump_ms_ < kPumpIntervalMs;
   for (;;) {
-    const uint64_t now = SDL_GetTicks64();
-    bool got;
-    if (peek_only) {
-      got = SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
-    } else if (timeout_ms == 0) {
-      got = SDL_PollEvent(&ev) == 1;
-    } else {
-      const uint64_t wake = std::min(deadline, NextTimedRedraw(now));
-      const uint64_t wait = wake > now ? wake - now : 0;
-      got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<uint64_t>(wait, kMaxWaitMs))) == 1;
+    if (!peek_only) {
+      SDL_PumpEvents();
       last_pump_ms_ = SDL_GetTicks64();
     }
-    if (got) {
-      HandleEvent(ev);
-      while (!shut_down_ &&
-             SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
-        HandleEvent(ev);
-      FlushPending();
-    }
+    bool got = false;
+    SDL_Event ev;
+    while (!shut_down_ && SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+      HandleEvent(ev), got = true;
+    if (got) FlushPending();
     if (shut_down_) return;
-    CheckHangup();
+    CheckSignals();
     const uint64_t after = SDL_GetTicks64();
     RestoreTitle(after);
     if (dirty_ || TimedRedrawDue(after)) Present();
-    if (got || timeout_ms == 0 || after >= deadline || M().quit_signal != 0) return;
+    if (got || M().quit_signal != 0 || Clock::now() >= deadline) return;
+    // A sleep that only ran out (a blink, the deadline) brought nothing to
+    // pump; SDL still gets a look at least once a second (its own timers).
+    const bool woken = Sleep(std::min(deadline, SteadyAt(NextTimedRedraw(after))));
+    peek_only = !woken && SDL_GetTicks64() - last_pump_ms_ < kQuietPumpMs;
   }
+}
+
+WindowFrontend::Clock::time_point WindowFrontend::SteadyAt(uint64_t ticks_ms) const {
+  if (ticks_ms == UINT64_MAX) return Clock::time_point::max();
+  const uint64_t now = SDL_GetTicks64();
+  const auto base = Clock::now();
+  return ticks_ms <= now ? base : base + std::chrono::milliseconds(ticks_ms - now);
+}
+
+// One sleep: until the display has something to read, a signal comes or
+// the time is reached; false when it only ran out. Events Xlib already
+// read (while the last picture went out) count as there. Without a
+// connection to wait on (Wayland, KMSDRM) SDL waits, at most kMaxWaitMs,
+// so that a signal that came just before is seen soon.
+bool WindowFrontend::Sleep(Clock::time_point until) {
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || g_quit || g_hangup) return true;
+  const auto now = Clock::now();
+  if (until <= now) return false;
+  if (display_fd_ == kUnknownDisplayFd) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(ms, kMaxWaitMs)));
+    return true;
+  }
+  if (X11EventsPending(x_display_)) return true;
+  pollfd fds[2] = {{wake_read_, POLLIN, 0}, {display_fd_, POLLIN, 0}};
+  const nfds_t n = display_fd_ >= 0 ? 2 : 1;
+  timespec left{};
+  const bool forever = until == Clock::time_point::max();
+  if (!forever) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
+    left = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  }
+  if (ppoll(fds, n, forever ? nullptr : &left, nullptr) == 0) return false;
+  if (fds[0].revents & POLLIN) {
+    char drain[64];
+    while (read(wake_read_, drain, sizeof drain) > 0) {
+    }
+  }
+  return true;
 }
 
 void WindowFrontend::Bell() {

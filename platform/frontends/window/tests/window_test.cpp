@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -298,6 +300,46 @@ TEST_F(Window, AResizeDrawsTheNewSurfaceWhole) {
   const int pitch = s->pitch / 4;
   EXPECT_EQ(px[5 * pitch + 79] & 0xFFFFFF, 0xFFFFFFu) << "the block at the picture's corner";
   EXPECT_EQ(px[5 * pitch + 70] & 0xFFFFFF, 0u) << "the bar left of it";
+}
+
+// Times the calling thread went to sleep of its own accord so far.
+long Sleeps() {
+  rusage r{};
+  getrusage(RUSAGE_THREAD, &r);
+  return r.ru_nvcsw;
+}
+
+// A wait sleeps once for what is due: a retrace once per retrace, a key
+// wait with nothing to draw (no cursor in mode 13h) until something comes,
+// without waking on a timer of its own.
+TEST_F(Window, WaitsSleepOncePerThingDue) {
+  SetVideoMode(kModeGfx);
+  fe->Pump(0);
+  fe->Present();
+  WaitRetrace();
+  long before = Sleeps();
+  constexpr int kRetraces = 35;
+  for (int i = 0; i < kRetraces; ++i) WaitRetrace();
+  EXPECT_LE(Sleeps() - before, kRetraces + 3) << "one sleep per retrace";
+  before = Sleeps();
+  fe->PumpUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(800));
+  EXPECT_LE(Sleeps() - before, 2) << "one sleep until the deadline";
+}
+
+// A signal ends a wait that nothing else would end, at once: the handler
+// wakes it.
+TEST_F(Window, ASignalEndsAWaitWithNothingDue) {
+  SetVideoMode(kModeGfx);
+  fe->Pump(0);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(getpid(), SIGTERM);
+  });
+  fe->Pump(-1);
+  later.join();
+  EXPECT_EQ(M().quit_signal, SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // With nobody to read standard error, a run-time error keeps the window
