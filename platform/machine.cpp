@@ -8,6 +8,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/exit_chain.h"
+
 namespace pc {
 namespace {
 
@@ -88,6 +90,11 @@ Machine::Machine() {
 }
 
 Machine& M() { return *Slot(); }
+
+void DefaultOnQuit() {
+  Machine& m = M();
+  if (!m.on_quit) m.on_quit = [](int) { Halt(0); };
+}
 
 void ResetMachine() {
   Frontend* f = Slot()->frontend;

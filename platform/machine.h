@@ -79,6 +79,11 @@ struct Machine {
 Machine& M();
 // A fresh machine (text mode, empty buffer, no DelayUnit owed); the front end is kept.
 void ResetMachine();
+// Where the program set no M().on_quit: one that ends it with Halt(0), for
+// front ends whose window can be closed. Set here, in the platform's own
+// code, so that a front end loaded as a module (window_loader.h) leaves
+// no code of its own for the exit chain to unwind through.
+void DefaultOnQuit();
 
 // Front end services, all pumping events.
 void Present();

@@ -14,7 +14,6 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
-#include "platform/exit_chain.h"
 #include "platform/exit_text.h"
 #include "platform/frontends/window/keymap.h"
 #include "platform/frontends/window/window.h"
@@ -201,8 +200,7 @@ WindowFrontend::WindowFrontend(const std::string& title, const WindowOptions& op
   } else if (!X11ConnectionOf(window_, &display_fd_, &x_display_)) {
     display_fd_ = kUnknownDisplayFd;
   }
-  Machine& m = M();
-  if (!m.on_quit) m.on_quit = [](int) { Halt(0); };
+  DefaultOnQuit();
 }
 
 WindowFrontend::~WindowFrontend() { Close(); }

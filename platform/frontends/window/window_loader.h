@@ -24,10 +24,11 @@ FrontendResult LoadWindowFrontend(const std::string& title, const WindowOptions&
 
 // The module's side: its one entry point, and the version of the interface
 // between the two, which must match. The entry answers the front end, or
-// nullptr with the reason in *why.
+// nullptr with the reason in *why. No exception comes out of the module
+// (window_module.cpp says why).
 inline constexpr int kWindowModuleInterface = 2;
 using WindowModuleEntry = Frontend* (*)(int interface, const char* title,
-                                        const WindowOptions* options, std::string* why);
+                                        const WindowOptions* options, std::string* why) noexcept;
 inline constexpr const char* kWindowModuleEntry = "zenth_window_frontend";
 
 }  // namespace pc
