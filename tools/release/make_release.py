@@ -2,8 +2,9 @@
 """Writes the pack as the group releases it: zenth-pack-<version>.zip.
 
 The archive holds, at its top level as BBS file lists expect, the three
-programs for Linux (x86-64, stripped), their data files, the web folder,
-README.md, LICENSE, FILE_ID.DIZ and ZENTH.NFO. The version is the one of
+programs for Linux (x86-64, stripped), ZENTHAPP's window module beside
+them (zenth-window.so, which ZENTHAPP loads when it opens a window), their
+data files, the web folder, README.md, LICENSE, FILE_ID.DIZ and ZENTH.NFO. The version is the one of
 the top CMakeLists.txt's project(); the DIZ and the NFO are made from the
 templates beside this script, in code page 437 with CR LF, and checked:
 the DIZ at most 45 columns and 10 lines, the NFO at most 80 columns, both
@@ -34,6 +35,7 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = ["ZENTHAPP", "wavedemo", "logoview"]
+MODULES = ["zenth-window.so"]
 DATA = ["quazmor.pcx", "zenth.v"]
 DOCS = ["README.md", "LICENSE"]
 DIZ_COLUMNS, DIZ_LINES, NFO_COLUMNS = 45, 10, 80
@@ -108,6 +110,13 @@ def stage(args, work):
         dst = os.path.join(work, name)
         # Stripped: the release carries no debug information or build paths.
         subprocess.run(["strip", "--strip-all", "-o", dst, src], check=True)
+        names.append(name)
+    for name in MODULES:
+        src = os.path.join(args.pack, name)
+        if not os.path.isfile(src):
+            raise ReleaseError(f"{src} is missing (make build first)")
+        # Its dynamic symbols stay: the module's entry and what it binds to.
+        subprocess.run(["strip", "--strip-unneeded", "-o", os.path.join(work, name), src], check=True)
         names.append(name)
     own = {"quazmor.pcx": args.quazmor, "zenth.v": args.logo}
     for name in DATA:

@@ -1,7 +1,8 @@
 """The release archive (tools/release/make_release.py): what it lists, its
 FILE_ID.DIZ and NFO, that it comes out the same twice, and the programs
-run from it: unzipped into an empty folder, ZENTHAPP in a pseudo-terminal,
-wavedemo and logoview in windows on an Xvfb of the test's own.
+run from it: unzipped into an empty folder, ZENTHAPP in a pseudo-terminal
+and in a window of its own (its module beside it), wavedemo and logoview in
+windows on an Xvfb of the test's own.
 
 Usage: release_test.py SOURCE_DIR PACK_DIR WEB_DIR   (the archive's tests)
        release_test.py SOURCE_DIR --texts            (the DIZ and NFO only)
@@ -141,7 +142,7 @@ class Archive(unittest.TestCase):
             infos = z.infolist()
             names = [i.filename for i in infos]
             self.assertEqual(names, sorted(names))
-            for want in ("ZENTHAPP", "wavedemo", "logoview", "quazmor.pcx", "zenth.v",
+            for want in ("ZENTHAPP", "wavedemo", "logoview", "zenth-window.so", "quazmor.pcx", "zenth.v",
                          "README.md", "LICENSE", "FILE_ID.DIZ", "ZENTH.NFO", "web/index.html",
                          "web/ZENTHAPP.wasm", "web/wavedemo.js", "web/zenth.v"):
                 self.assertIn(want, names)
@@ -155,7 +156,8 @@ class Archive(unittest.TestCase):
             with open(os.path.join(PACK, "zenth.v"), "rb") as f:
                 self.assertEqual(z.read("zenth.v"), f.read())
             self.assertEqual(z.read("FILE_ID.DIZ").split(b"\r\n")[0].strip()[:4], b"\xb0\xb1\xb2\xdb")
-            self.assertNotIn(b"/work/", z.read("ZENTHAPP"))  # stripped: no build paths
+            for name in ("ZENTHAPP", "zenth-window.so"):
+                self.assertNotIn(b"/work/", z.read(name), name)  # stripped: no build paths
 
     def test_the_same_inputs_give_the_same_bytes(self):
         again = make_archive(os.path.join(self.tmp, "b"))
@@ -202,6 +204,15 @@ class Archive(unittest.TestCase):
         import wave_picture
         picture = wave_picture.picture_rows(os.path.join(folder, "quazmor.pcx"))
         with harness.Display() as display:
+            # Without a terminal ZENTHAPP opens its window from the module beside it.
+            app = display.start([os.path.join(folder, "ZENTHAPP")], cwd=folder)
+            app.wait_window()
+            app.key("space")
+            app.close()
+            result = app.wait(timeout=20)
+            self.assertEqual(result.code, 0, result)
+            self.assertIn("a p p l i c a t i o n", result.stdout)
+
             demo = display.start([os.path.join(folder, "wavedemo")], cwd=folder)
             demo.wait_window()
             demo.screenshot_until(lambda im: not wave_picture.is_graphics(im), what="the keys screen")
