@@ -400,9 +400,12 @@ void WindowFrontend::PumpUntil(Clock::time_point deadline) {
     RestoreTitle(after);
     if (dirty_ || TimedRedrawDue(after)) Present();
     if (got || M().quit_signal != 0 || Clock::now() >= deadline) return;
-    // A sleep that only ran out (a blink, the deadline) brought nothing to
-    // pump; SDL still gets a look at least once a second (its own timers).
-    const bool woken = Sleep(std::min(deadline, SteadyAt(NextTimedRedraw(after))));
+    // A sleep that only ran out (a blink, the end of the title naming a
+    // screenshot, the deadline) brought nothing to pump; SDL still gets a
+    // look at least once a second (its own timers).
+    const uint64_t title_due = saved_title_until_ != 0 ? saved_title_until_ : UINT64_MAX;
+    const bool woken =
+        Sleep(std::min(deadline, SteadyAt(std::min(NextTimedRedraw(after), title_due))));
     peek_only = !woken && SDL_GetTicks64() - last_pump_ms_ < kQuietPumpMs;
   }
 }
