@@ -2,7 +2,7 @@
 // native reference (web_reference on the headless front end) and ways to
 // look at the page's screen.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,11 +16,13 @@ const REFERENCE = process.env.ZENTH_WEB_REFERENCE || join(ROOT, 'build/tests/web
 export { open };
 
 // The native program's run for the events, in a new folder holding files
-// (name -> bytes, or null for a directory of that name).
+// (name -> bytes, null for a directory of that name, { link: PATH } for a
+// link to a file).
 export function reference(program, events, files = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'zenth-web-ref-'));
   for (const [name, bytes] of Object.entries(files)) {
     if (bytes === null) mkdirSync(join(dir, name));
+    else if (bytes.link) symlinkSync(bytes.link, join(dir, name));
     else writeFileSync(join(dir, name), bytes);
   }
   const r = spawnSync(REFERENCE, [program, ...events], { cwd: dir, encoding: 'utf8', maxBuffer: 1 << 26 });
