@@ -189,8 +189,9 @@
   // WebGL: the frame as a texture of colour numbers, the palette as a
   // 256 x 1 texture; each screen pixel is the colour under it or, where
   // an edge of a picture's pixel crosses it, the two mixed by how much of
-  // each it covers (as the window front end scales).
-  function glDisplay() {
+  // each it covers (as the window front end scales). Self-contained: it
+  // also runs in the drawing worker, on an OffscreenCanvas.
+  function glRenderer(canvas) {
     const gl = canvas.getContext('webgl', { alpha: false, antialias: false, depth: false, preserveDrawingBuffer: false });
     if (!gl) return null;
     const shader = (type, text) => {
@@ -211,8 +212,8 @@
       // the share of the next one the output pixel covers.
       vec2 tap(float o, float s, float d) {
         float a = o * s / d, b = (o + 1.0) * s / d;
-        float first = floor(a + 1e-4);
         if (d < s) return vec2(floor((a + b) * 0.5), 0.0);
+        float first = floor(a);
         float w = clamp((b - (first + 1.0)) * d / s, 0.0, 1.0);
         if (first + 1.0 >= s) w = 0.0;
         return vec2(first, w);
@@ -231,8 +232,7 @@
     gl.linkProgram(prog);
     if (!gl.getProgramParameter(prog, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(prog));
     gl.useProgram(prog);
-    const buf = gl.createBuffer();
-    gl.bindBuffer(gl.ARRAY_BUFFER, buf);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
     gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
     const loc = gl.getAttribLocation(prog, 'p');
     gl.enableVertexAttribArray(loc);
@@ -250,39 +250,25 @@
     gl.uniform1i(gl.getUniformLocation(prog, 'palette'), 1);
     const srcLoc = gl.getUniformLocation(prog, 'src'), dstLoc = gl.getUniformLocation(prog, 'dst');
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
-    let w = 0, h = 0, lost = false;
-    canvas.addEventListener('webglcontextlost', (e) => { e.preventDefault(); lost = true; });
-    const palette = new Uint8Array(256 * 3);
-    const d = {
-      kind: 'webgl',
-      uploaded: 0,   // bytes sent to the GPU, for the benchmark
-      draw(m) {
-        if (lost) return false;
-        const out = m._zw_indexed();
-        if (!out) return false;
-        const f = new Int32Array(m.HEAPU8.buffer, out, 8);
-        const [width, height, framePtr, palettePtr, top, bottom, paletteChanged, fresh] = f;
+    let w = 0, h = 0;
+    const r = {
+      // The rows top..bottom (their colour numbers), all of them when
+      // fresh; the 768 bytes of colours when they changed (else null).
+      frame(width, height, top, bottom, rows, palette, fresh) {
         gl.activeTexture(gl.TEXTURE0);
         gl.bindTexture(gl.TEXTURE_2D, frameTex);
         if (fresh || width !== w || height !== h) {
           w = width; h = height;
-          gl.texImage2D(gl.TEXTURE_2D, 0, gl.LUMINANCE, w, h, 0, gl.LUMINANCE, gl.UNSIGNED_BYTE,
-            m.HEAPU8.subarray(framePtr, framePtr + w * h));
-          d.uploaded += w * h;
+          gl.texImage2D(gl.TEXTURE_2D, 0, gl.LUMINANCE, w, h, 0, gl.LUMINANCE, gl.UNSIGNED_BYTE, rows);
         } else if (bottom > top) {
-          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, top, w, bottom - top, gl.LUMINANCE, gl.UNSIGNED_BYTE,
-            m.HEAPU8.subarray(framePtr + top * w, framePtr + bottom * w));
-          d.uploaded += (bottom - top) * w;
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, top, w, bottom - top, gl.LUMINANCE, gl.UNSIGNED_BYTE, rows);
         }
-        if (paletteChanged || fresh) {
-          palette.set(m.HEAPU8.subarray(palettePtr, palettePtr + 768));
+        if (palette) {
           gl.activeTexture(gl.TEXTURE1);
           gl.bindTexture(gl.TEXTURE_2D, paletteTex);
           gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGB, 256, 1, 0, gl.RGB, gl.UNSIGNED_BYTE, palette);
-          d.uploaded += 768;
         }
-        d.present();
-        return true;
+        r.present();
       },
       present() {
         if (!w) return;
@@ -291,23 +277,149 @@
         gl.uniform2f(dstLoc, canvas.width, canvas.height);
         gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
       },
-      native() { return [w, h]; },
-      // The drawing buffer's size: the screen's size in device pixels.
       size(cw, ch) {
         if (canvas.width !== cw || canvas.height !== ch) { canvas.width = cw; canvas.height = ch; }
-        canvas.style.imageRendering = 'auto';
+        r.present();
       },
+      native() { return [w, h]; },
+      // The picture as drawn, rows from the top (as a 2D canvas gives them).
       pixels() {
-        d.present();
+        r.present();
         const px = new Uint8Array(canvas.width * canvas.height * 4);
         gl.readPixels(0, 0, canvas.width, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, px);
-        // Rows from the top, as a 2D canvas gives them.
         const row = canvas.width * 4, flipped = new Uint8Array(px.length);
         for (let y = 0; y < canvas.height; ++y) flipped.set(px.subarray(y * row, (y + 1) * row), (canvas.height - 1 - y) * row);
         return { width: canvas.width, height: canvas.height, data: flipped };
       },
     };
-    return d;
+    return r;
+  }
+
+  // The frame as the front end hands it over for WebGL: what changed since
+  // the last draw (zw_indexed).
+  function indexedFrame(m) {
+    const out = m._zw_indexed();
+    if (!out) return null;
+    const [width, height, framePtr, palettePtr, top, bottom, paletteChanged, fresh] = new Int32Array(m.HEAPU8.buffer, out, 8);
+    const first = fresh ? 0 : top, end = fresh ? height : bottom;
+    return {
+      width, height, top: first, bottom: end, fresh: !!fresh,
+      rows: m.HEAPU8.subarray(framePtr + first * width, framePtr + end * width),
+      palette: paletteChanged || fresh ? m.HEAPU8.subarray(palettePtr, palettePtr + 768) : null,
+    };
+  }
+
+  // WebGL on the page's own thread.
+  function glDisplay() {
+    const r = glRenderer(canvas);
+    if (!r) return null;
+    let lost = false;
+    canvas.addEventListener('webglcontextlost', (e) => { e.preventDefault(); lost = true; });
+    return {
+      kind: 'webgl',
+      uploaded: 0,  // bytes sent to the GPU
+      draw(m) {
+        if (lost) return false;
+        const f = indexedFrame(m);
+        if (!f) return false;
+        r.frame(f.width, f.height, f.top, f.bottom, f.rows, f.palette, f.fresh);
+        this.uploaded += f.rows.length + (f.palette ? 768 : 0);
+        return true;
+      },
+      present: () => r.present(),
+      native: () => r.native(),
+      size(cw, ch) { canvas.style.imageRendering = 'auto'; r.size(cw, ch); },
+      pixels: () => Promise.resolve(r.pixels()),
+    };
+  }
+
+  // WebGL in a worker of its own, drawing on the canvas handed to it: the
+  // page's thread only copies the rows that changed to it, and the
+  // browser shows the worker's frames without the page's thread.
+  function workerDisplay() {
+    if (typeof OffscreenCanvas !== 'function' || !canvas.transferControlToOffscreen || typeof Worker !== 'function') return null;
+    try {
+      if (!new OffscreenCanvas(1, 1).getContext('webgl')) return null;
+    } catch {
+      return null;
+    }
+    const source = `'use strict';
+      const glRenderer = ${glRenderer.toString()};
+      let r = null;
+      onmessage = (e) => {
+        const m = e.data;
+        if (m.type === 'canvas') {
+          r = glRenderer(m.canvas);
+          postMessage({ type: 'ready', ok: !!r, frames: typeof requestAnimationFrame === 'function' });
+          return;
+        }
+        if (!r) return;
+        if (m.type === 'frame') r.frame(m.width, m.height, m.top, m.bottom, m.rows, m.palette, m.fresh);
+        else if (m.type === 'size') r.size(m.width, m.height);
+        else if (m.type === 'pixels') { const p = r.pixels(); postMessage({ type: 'pixels', id: m.id, p }, [p.data.buffer]); }
+        else if (m.type === 'vsync') requestAnimationFrame(() => postMessage({ type: 'vsync' }));
+      };`;
+    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    let worker;
+    try {
+      worker = new Worker(url);
+    } catch {
+      return null;
+    }
+    const off = canvas.transferControlToOffscreen();
+    worker.postMessage({ type: 'canvas', canvas: off }, [off]);
+    const asked = new Map();
+    let nextId = 0, w = 0, h = 0;
+    let vsync = null, workerFrames = false;
+    worker.onmessage = (e) => {
+      if (e.data.type === 'vsync') {
+        const f = vsync;
+        vsync = null;
+        if (f) f();
+      } else if (e.data.type === 'pixels') {
+        asked.get(e.data.id)(e.data.p);
+        asked.delete(e.data.id);
+      } else if (e.data.type === 'ready' && e.data.ok) {
+        workerFrames = e.data.frames;
+      } else if (e.data.type === 'ready') {
+        problem('The screen cannot be drawn here (WebGL failed); reload the page with ?draw=2d.', null);
+      }
+    };
+    worker.onerror = (e) => console.warn('drawing worker:', e.message);
+    return {
+      kind: 'webgl-worker',
+      uploaded: 0,
+      // The worker's animation frames pace the page too where workers
+      // have them: the page's own thread then runs no frames of its own.
+      animationFrame(f) {
+        if (!workerFrames) return requestAnimationFrame(f);
+        if (!vsync) worker.postMessage({ type: 'vsync' });
+        vsync = f;
+      },
+      draw(m) {
+        const f = indexedFrame(m);
+        if (!f) return false;
+        w = f.width; h = f.height;
+        const rows = f.rows.slice(), palette = f.palette ? f.palette.slice() : null;
+        worker.postMessage({ type: 'frame', width: f.width, height: f.height, top: f.top, bottom: f.bottom, rows, palette, fresh: f.fresh },
+          palette ? [rows.buffer, palette.buffer] : [rows.buffer]);
+        this.uploaded += rows.length + (palette ? 768 : 0);
+        return true;
+      },
+      present() {},
+      native: () => [w, h],
+      size(cw, ch) {
+        canvas.style.imageRendering = 'auto';
+        worker.postMessage({ type: 'size', width: cw, height: ch });
+      },
+      pixels() {
+        return new Promise((resolve) => {
+          const id = ++nextId;
+          asked.set(id, resolve);
+          worker.postMessage({ type: 'pixels', id });
+        });
+      },
+    };
   }
 
   // The 2D fallback: the picture at its native size, scaled by the browser.
@@ -336,10 +448,13 @@
     };
   }
 
+  // ?draw=webgl keeps WebGL on the page's thread, ?draw=2d takes the 2D
+  // canvas; by default WebGL in a worker where the browser has it.
   function makeDisplay() {
-    if (params.get('draw') !== '2d') {
+    const draw = params.get('draw');
+    if (draw !== '2d') {
       try {
-        const d = glDisplay();
+        const d = (draw !== 'webgl' && workerDisplay()) || glDisplay();
         if (d) return d;
       } catch (err) {
         console.warn('WebGL drawing unavailable:', err);
@@ -439,7 +554,9 @@
     requestFrame() {
       if (this.rafPending) return;
       this.rafPending = true;
-      requestAnimationFrame(() => this.animationFrame());
+      const f = () => this.animationFrame();
+      if (page.display.animationFrame) page.display.animationFrame(f);
+      else requestAnimationFrame(f);
     }
 
     animationFrame() {

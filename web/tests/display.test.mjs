@@ -1,5 +1,6 @@
-// The two ways the page draws: WebGL (colour numbers and a palette) and the
-// 2D canvas where WebGL is missing. At the screen's native size both give
+// The ways the page draws: WebGL (colour numbers and a palette) in a worker
+// of its own or on the page's thread, and the 2D canvas where WebGL is
+// missing. At the screen's native size both give
 // the native program's pixels exactly, in graphics and in text mode; scaled
 // up, WebGL keeps each pixel's colour away from its edges.
 import assert from 'node:assert/strict';
@@ -20,7 +21,7 @@ async function nativePixels(page, w, h) {
   return canvasPixels(page);
 }
 
-for (const [draw, kind] of [['', 'webgl'], ['&draw=2d', '2d']]) {
+for (const [draw, kind] of [['', 'webgl-worker'], ['&draw=webgl', 'webgl'], ['&draw=2d', '2d']]) {
   test(`${kind}: logoview's first picture and ZENTHAPP's menu, pixel for pixel at native size`, async () => {
     const logo = await startProgram(env.browser, env.url, 'logoview', undefined, draw);
     assert.equal(await logo.evaluate(() => zenthPage.display.kind), kind);

@@ -150,11 +150,33 @@ export async function storedRecords(browser, url) {
 // The page's screen as drawn on the canvas (WebGL or 2D), RGBA, at the
 // size the page draws it.
 export async function canvasPixels(page) {
-  const p = await page.evaluate(() => {
-    const px = zenthPage.display.pixels();
+  const p = await page.evaluate(async () => {
+    const px = await zenthPage.display.pixels();
     let s = '';
     for (let i = 0; i < px.data.length; i += 0x8000) s += String.fromCharCode.apply(null, px.data.subarray(i, i + 0x8000));
     return { width: px.width, height: px.height, data: btoa(s) };
   });
   return { width: p.width, height: p.height, rgba: Buffer.from(p.data, 'base64') };
+}
+
+// The network off for the page (puppeteer's setOfflineMode) and for its
+// service worker (the same emulation on the worker's own target). A
+// dedicated worker, which has no network of its own, answers "Not
+// supported" to it, which changes nothing. Resolves once the page can no
+// longer reach the server.
+export async function goOffline(page) {
+  try {
+    await page.setOfflineMode(true);
+  } catch (e) {
+    if (!/Not supported/.test(e.message)) throw e;
+  }
+  page.offline = [];
+  for (const t of page.browserContext().targets().filter((x) => x.type() === 'service_worker')) {
+    const cdp = await t.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    page.offline.push(cdp);
+  }
+  await waitUntil('the network off', () => page.evaluate(() =>
+    fetch('/not-here-' + Math.random(), { cache: 'no-store' }).then(() => false, () => true)));
 }
