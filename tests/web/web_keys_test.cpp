@@ -199,7 +199,9 @@ TEST(WebKeys, PageEventsBecomeBiosKeys) {
        {Down("Numpad6", kWebAlt), kFocusLost, Up("AltLeft")},
        {}},
       {"keys the PC lacks", {Down("Lang1"), Up("Lang1")}, {}},
-      {"text input: a letter with the scan code of its US key", {Text(U'q', "KeyQ")}, {{'q', 0x10}}},
+      {"text input: a letter with the scan code of its US key",
+       {Text(U'q', "KeyQ")},
+       {{'q', 0x10}}},
       {"text input: e acute, with no key, as its CP437 byte", {Text(U'\u00e9')}, {{0x82, 0}}},
       {"text input: a character code page 437 lacks rings", {Text(U'\u20AC')}, {}, 1},
   };

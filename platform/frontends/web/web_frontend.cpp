@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/exit_chain.h"
 #include "platform/cp437.h"
+#include "platform/exit_chain.h"
 #include "platform/exit_text.h"
 #include "platform/frontends/web/web_keys.h"
 #include "platform/render.h"
