@@ -345,7 +345,7 @@
     }
     const source = `'use strict';
       const glRenderer = ${glRenderer.toString()};
-      let r = null;
+      let r = null, vsync = false;
       onmessage = (e) => {
         const m = e.data;
         if (m.type === 'canvas') {
@@ -357,7 +357,13 @@
         if (m.type === 'frame') r.frame(m.width, m.height, m.top, m.bottom, m.rows, m.palette, m.fresh);
         else if (m.type === 'size') r.size(m.width, m.height);
         else if (m.type === 'pixels') { const p = r.pixels(); postMessage({ type: 'pixels', id: m.id, p }, [p.data.buffer]); }
-        else if (m.type === 'vsync') requestAnimationFrame(() => postMessage({ type: 'vsync' }));
+        else if (m.type === 'vsync') {
+          // Each animation frame told to the page until it says stop.
+          const was = vsync;
+          vsync = m.on;
+          const tick = () => { if (!vsync) return; postMessage({ type: 'vsync' }); requestAnimationFrame(tick); };
+          if (vsync && !was) requestAnimationFrame(tick);
+        }
       };`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
     let worker;
@@ -370,12 +376,18 @@
     worker.postMessage({ type: 'canvas', canvas: off }, [off]);
     const asked = new Map();
     let nextId = 0, w = 0, h = 0;
-    let vsync = null, workerFrames = false;
+    let vsync = null, workerFrames = false, ticking = false;
     worker.onmessage = (e) => {
       if (e.data.type === 'vsync') {
         const f = vsync;
         vsync = null;
-        if (f) f();
+        if (f) {
+          f();
+        } else if (ticking) {
+          // A frame nobody waited for: no more until one is asked for.
+          ticking = false;
+          worker.postMessage({ type: 'vsync', on: false });
+        }
       } else if (e.data.type === 'pixels') {
         asked.get(e.data.id)(e.data.p);
         asked.delete(e.data.id);
@@ -393,8 +405,11 @@
       // have them: the page's own thread then runs no frames of its own.
       animationFrame(f) {
         if (!workerFrames) return requestAnimationFrame(f);
-        if (!vsync) worker.postMessage({ type: 'vsync' });
         vsync = f;
+        if (!ticking) {
+          ticking = true;
+          worker.postMessage({ type: 'vsync', on: true });
+        }
       },
       draw(m) {
         const f = indexedFrame(m);
@@ -733,7 +748,7 @@
   // Records are stored when the program puts one in place (the rename of
   // its finished temporary file); a form counts as open while its record
   // file is held open for writing.
-  function watchFiles(run, FS, dir) {
+  function watchFiles(run, FS) {
     const rename = FS.rename;
     FS.rename = function (from, to) {
       const r = rename.apply(FS, arguments);
@@ -833,7 +848,7 @@
           }
           if (data) placeData(FS, p.dir, p.data, data);
           FS.chdir(p.dir);
-          watchFiles(run, FS, p.dir);
+          watchFiles(run, FS);
         }],
       });
       tell({ type: 'start', program: name });
@@ -1272,8 +1287,7 @@
   for (const b of document.querySelectorAll('#programs button')) {
     b.addEventListener('click', () => {
       const name = b.dataset.program;
-      if (formOpen() && page.run.name !== name && !confirm(LEAVE)) return;
-      if (formOpen() && page.run.name === name && !confirm(LEAVE)) return;
+      if (formOpen() && !confirm(LEAVE)) return;
       delete page.drops[name];
       start(name);
     });
