@@ -110,3 +110,32 @@ test('the stored records are listed after a reload and another program; download
     await ctx.close();
   }
 });
+
+test('records the earlier page kept (its copy of the folder in IndexedDB) are taken over', async () => {
+  const ctx = await env.browser.createBrowserContext();
+  try {
+    const page = await ctx.newPage();
+    await page.goto(env.url);
+    const record = Buffer.from('"kept","by","the","earlier","page"\r\n');
+    // As the earlier page stored its folder: Emscripten's IDBFS, database
+    // "/zenth", store FILE_DATA keyed by path.
+    await page.evaluate((bytes) => new Promise((ok, fail) => {
+      const r = indexedDB.open('/zenth', 21);
+      r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+      r.onerror = () => fail(r.error);
+      r.onsuccess = () => {
+        const tx = r.result.transaction('FILE_DATA', 'readwrite');
+        tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array(bytes) }, '/zenth/ARTIST.APP');
+        tx.oncomplete = () => { r.result.close(); ok(); };
+      };
+    }), Array.from(record));
+    await page.reload();
+    await page.waitForSelector('#records tr[data-record="ARTIST.APP"]', { timeout: 5000 });
+    assert.deepEqual(await storedRecords(ctx, env.url), { 'ARTIST.APP': record });
+    const left = await page.evaluate(async () => (await indexedDB.databases()).map((d) => d.name));
+    assert.ok(!left.includes('/zenth'), `databases: ${left}`);
+    await page.close();
+  } finally {
+    await ctx.close();
+  }
+});
