@@ -26,7 +26,11 @@ self.addEventListener('fetch', (e) => {
   if (req.method !== 'GET' || new URL(req.url).origin !== self.location.origin) return;
   e.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    const page = req.mode === 'navigate';
+    // The page itself, whatever its address asks for (?run=...); any other
+    // page of the folder is kept as itself.
+    const path = new URL(req.url).pathname;
+    const scope = new URL(self.registration.scope).pathname;
+    const page = req.mode === 'navigate' && (path === scope || path === scope + 'index.html');
     try {
       const res = await fetch(req);
       if (res.ok && res.type === 'basic') {

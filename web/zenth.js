@@ -851,9 +851,9 @@
           watchFiles(run, FS);
         }],
       });
-      tell({ type: 'start', program: name });
       if (!how.keepFocus) focusScreen();
       await module;
+      if (page.run === run) tell({ type: 'start', program: name });
     } catch (err) {
       if (page.run !== run || !$('problem').hidden) return;
       const text = err instanceof LoadError ? err.message : `${name} could not start: ${err?.message || err}`;
