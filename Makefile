@@ -42,7 +42,7 @@ SAN_OPTS := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 SAN_ENV  := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 $(SAN_OPTS)
 FUZZ_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 $(SAN_OPTS)
 
-.PHONY: all deps test-deps deb-deps web-deps web web-serve web-npm configure build test-build san-build run demo logo install deb test test-plain test-san fuzz bench screenshots release clean
+.PHONY: all deps test-deps deb-deps web-deps web web-serve web-npm web-base configure build test-build san-build run demo logo install deb test test-plain test-san fuzz bench screenshots release clean
 
 all: build
 
@@ -150,13 +150,27 @@ test-san: san-build
 fuzz: san-build
 	$(FUZZ_ENV) fuzz/run_fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS)
 
-bench: test-build web web-npm
+# Today's page for the page benchmark to measure beside: the page as it
+# was before it drew with WebGL and paced its waits by animation frames,
+# built from that commit's sources into its own folder.
+WEB_BASE_COMMIT ?= 68d1508
+WEB_BASE ?= $(BUILD)/web-base
+web-base: web
+	@if [ "$$(cat $(WEB_BASE)/commit 2>/dev/null)" != "$(WEB_BASE_COMMIT)" ]; then \
+	  rm -rf $(WEB_BASE) && mkdir -p $(WEB_BASE)/src && \
+	  git archive $(WEB_BASE_COMMIT) | tar -x -C $(WEB_BASE)/src && \
+	  $(EM_ENV) emcmake cmake -S $(WEB_BASE)/src -B $(WEB_BASE)/wasm -DCMAKE_BUILD_TYPE=Release \
+	    -DZENTH_PACK_DIR=$(CURDIR)/$(BUILD)/pack -DZENTH_WEB_OUT=$(CURDIR)/$(WEB_BASE)/web >/dev/null && \
+	  $(EM_ENV) cmake --build $(WEB_BASE)/wasm -j $(JOBS) >/dev/null && \
+	  echo $(WEB_BASE_COMMIT) > $(WEB_BASE)/commit; fi
+
+bench: test-build web web-npm web-base
 	@cmake -S . -B $(BUILD) -DZENTH_TESTS=ON -DZENTH_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; (cd $(BUILD)/pack && $(CURDIR)/$$b) || exit 1; done
 	@$(EM_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DZENTH_BENCH=ON >/dev/null
 	@$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target web_bench
-	@echo "== web (headless Chromium)"; node web/tests/bench.mjs $(WEB) $(WEB_BUILD)
+	@echo "== web (headless Chromium)"; node web/tests/bench.mjs $(WEB) $(WEB_BUILD) $(WEB_BASE)/web
 
 # The README's pictures, drawn by the programs' own code and data and
 # scaled to 4:3 by the window's scaler, as the window shows them.

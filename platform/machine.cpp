@@ -143,9 +143,15 @@ void DelayUnit() {
 }
 
 void WaitRetrace() {
-  auto now = Clock::now().time_since_epoch();
-  auto next = (now / kRetrace + 1) * kRetrace;
-  SleepUntil(Clock::time_point(std::chrono::duration_cast<Clock::duration>(next)));
+  Frontend* f = M().frontend;
+  if (f && f->RealTime() && f->WaitRetrace()) {
+    // The keys that came meanwhile, and a quit.
+    Pump(0);
+  } else {
+    auto now = Clock::now().time_since_epoch();
+    auto next = (now / kRetrace + 1) * kRetrace;
+    SleepUntil(Clock::time_point(std::chrono::duration_cast<Clock::duration>(next)));
+  }
   Present();
 }
 

@@ -40,6 +40,10 @@ class Frontend {
   // spinning (the browser's): the last moments of a wait then go to Pump
   // as well, and a late DelayUnit is not waited for.
   virtual bool FineTimers() const { return true; }
+  // Where the host paces the retrace itself (the browser's animation
+  // frames): waits for the program's next tick there and answers true.
+  // False: the platform sleeps until the next tick by its own clock.
+  virtual bool WaitRetrace() { return false; }
 };
 
 struct Machine {

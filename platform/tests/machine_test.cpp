@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/dos_file.h"
 #include "platform/exit_chain.h"
@@ -169,4 +170,36 @@ TEST(DelayUnit, CoarseTimersKeepThePaceOfARun) {
   // covering about three units.
   EXPECT_GE(host.waits, 30);
   EXPECT_LE(host.waits, 60);
+}
+
+// A host that paces the retrace itself (the page's animation frames): the
+// platform leaves the wait to it, then takes the keys that came meanwhile
+// and shows the frame; it sleeps by its own clock for no one.
+class PacedRetrace : public pc::Frontend {
+ public:
+  void Present() override { ++presents; }
+  void Pump(int timeout_ms) override {
+    pumps.push_back(timeout_ms);
+    if (key_due) pc::PushKey({'a', 0x1E}), key_due = false;
+  }
+  bool WaitRetrace() override {
+    ++retraces;
+    key_due = true;
+    return true;
+  }
+  int presents = 0, retraces = 0;
+  bool key_due = false;
+  std::vector<int> pumps;
+};
+
+TEST(WaitRetrace, AHostThatPacesTheRetraceWaitsForIt) {
+  PacedRetrace host;
+  pc::M().frontend = &host;
+  for (int i = 0; i < 100; ++i) pc::WaitRetrace();
+  EXPECT_EQ(host.retraces, 100);
+  EXPECT_EQ(host.presents, 100);
+  // One pump after each wait, which waits for nothing.
+  EXPECT_EQ(host.pumps, std::vector<int>(100, 0));
+  EXPECT_EQ(pc::M().keys.size(), 100u);
+  pc::M().frontend = nullptr;
 }

@@ -166,6 +166,10 @@ WebKeyEvent Up(const char* code, int32_t mods = 0) {
   return {WebKeyEvent::kKeyUp, mods, 0, WebKeyFor(code)};
 }
 const WebKeyEvent kFocusLost{WebKeyEvent::kFocusLost};
+// A character from the page's text input (a phone's keyboard).
+WebKeyEvent Text(char32_t ch, const char* code = "") {
+  return {WebKeyEvent::kText, 0, ch, WebKeyFor(code)};
+}
 
 struct PageCase {
   const char* name;
@@ -195,6 +199,11 @@ TEST(WebKeys, PageEventsBecomeBiosKeys) {
        {Down("Numpad6", kWebAlt), kFocusLost, Up("AltLeft")},
        {}},
       {"keys the PC lacks", {Down("Lang1"), Up("Lang1")}, {}},
+      {"text input: a letter with the scan code of its US key",
+       {Text(U'q', "KeyQ")},
+       {{'q', 0x10}}},
+      {"text input: e acute, with no key, as its CP437 byte", {Text(U'\u00e9')}, {{0x82, 0}}},
+      {"text input: a character code page 437 lacks rings", {Text(U'\u20AC')}, {}, 1},
   };
   for (const PageCase& c : cases) {
     test::FreshPc();

@@ -23,7 +23,8 @@ export async function open(dir) {
   if (!executablePath) throw new Error('no Chromium on PATH (set CHROMIUM)');
   const profile = mkdtempSync(join(tmpdir(), 'zenth-chromium-'));
   const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    // WebGL on the CPU (SwiftShader): the page draws with it where it can.
+    '--headless', '--disable-gpu', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
     // A page in the background still gets its timers and frames.
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',

@@ -8,11 +8,16 @@
 // character it types and the shift state; the front end takes them in every
 // pump. Keys reach the program as scan code set 1 bytes through
 // M().raw_keyboard while a program has set it, otherwise as BIOS keys.
-// Keys held when the page loses the focus are released then. Each Present()
-// draws the screen at its native size (720 x 400 text, 320 x 200 graphics)
-// into a pixel buffer that the page puts on the canvas at its next
-// animation frame. The page's own keys (F12, Alt+Enter) never come here.
-// Shutdown() hands the text the program leaves and its exit code to the page.
+// Keys held when the page loses the focus are released then; characters a
+// phone's keyboard types come as text of their own. Each Present() records
+// the screen as shown; at its next animation frame the page takes it, as
+// colour numbers with their palette and the rows that changed (WebGL) or
+// as RGBA at its native size (720 x 400 text, 320 x 200 graphics; the 2D
+// canvas, F12). The retrace waits resume at the page's animation frames,
+// each running the program frames due by then (WaitRetrace), so the
+// program keeps 70 frames a second whatever the display's rate. The
+// page's own keys (F12, Alt+Enter) never come here. Shutdown() hands the
+// text the program leaves and its exit code to the page.
 #pragma once
 #include <memory>
 #include <string>

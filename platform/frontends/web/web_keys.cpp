@@ -148,6 +148,7 @@ bool FeedKeyboard(Keyboard& keyboard, const WebKeyEvent& e) {
     case WebKeyEvent::kKeyUp: keyboard.Release(e.key); return true;
     // Releases done where the page cannot see them.
     case WebKeyEvent::kFocusLost: keyboard.ReleaseAll(); return true;
+    case WebKeyEvent::kText: return keyboard.Type(e.typed, e.key);
     default: return true;
   }
 }

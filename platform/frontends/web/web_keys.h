@@ -30,7 +30,10 @@ KeyMods WebModsFor(int32_t bits);
 
 // One event of the page's queue, as web/zenth.js numbers the types.
 struct WebKeyEvent {
-  enum Type : int32_t { kNone = 0, kKeyDown = 1, kKeyUp = 2, kFocusLost = 3 };
+  // kText: a character typed apart from a key press (the page's text
+  // input, as a phone's keyboard gives it), key the one a US layout types
+  // it with (kNone when none does).
+  enum Type : int32_t { kNone = 0, kKeyDown = 1, kKeyUp = 2, kFocusLost = 3, kText = 4 };
   int32_t type = kNone;
   int32_t mods = 0;    // WebMod bits
   char32_t typed = 0;  // the character the layout types (the page sends one
@@ -39,7 +42,8 @@ struct WebKeyEvent {
 };
 
 // Hands a page event to the keyboard; a focus loss lets go of every key.
-// False when the press typed a character code page 437 lacks (the bell).
+// False when the press or the text typed a character code page 437 lacks
+// (the bell).
 bool FeedKeyboard(Keyboard& keyboard, const WebKeyEvent& e);
 
 }  // namespace pc
