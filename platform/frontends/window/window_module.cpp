@@ -20,6 +20,8 @@
 
 namespace {
 
+// Every operation of pc::Frontend, forwarded: one left out would answer
+// the base's default instead of the window's.
 class ModuleFrontend final : public pc::Frontend {
  public:
   explicit ModuleFrontend(std::unique_ptr<pc::Frontend> window) : window_(std::move(window)) {}
@@ -34,6 +36,7 @@ class ModuleFrontend final : public pc::Frontend {
   void Shutdown() noexcept override { window_->Shutdown(); }
   bool RealTime() const noexcept override { return window_->RealTime(); }
   bool FineTimers() const noexcept override { return window_->FineTimers(); }
+  bool WaitRetrace() noexcept override { return window_->WaitRetrace(); }
 
  private:
   std::unique_ptr<pc::Frontend> window_;
