@@ -41,7 +41,7 @@ ASPECT = 1.2  # a pixel is 1.2 times taller than wide on the 4:3 screen
 RING = 253
 HALF = RING // 2 + 1  # half a ring away: the contrasting colour
 RIM = 18              # the rim of light: a little ahead on the rise
-SIGN = 150            # where the signature starts on the ring
+SIGN = 200            # where the signature starts on the ring
 
 # -- the palette ------------------------------------------------------------
 
@@ -398,7 +398,7 @@ def draw():
     for px, py in pts:
         for ox, oy in ((0, 0), (1, 0), (0, 1), (1, 1)):
             x, y = sx + 2 * px + ox, sy + 2 * py + oy
-            pix[y][x] = entry_for(int(SIGN + (x - sx) * 0.5 + (HALF if oy else 0)), x, y)
+            pix[y][x] = entry_for(int(SIGN + (x - sx) * 0.25 + (HALF if oy else 0)), x, y)
 
     # Make sure every colour of the ring is somewhere, so that every step
     # of the flow changes the picture: a colour the drawing missed takes
