@@ -225,7 +225,7 @@ TEST_F(ProbeTest, ASmallTerminalGetsANoticeAndTheProgramWaits) {
   ASSERT_TRUE(session->WaitFor(
       [&] {
         for (int r = 1; r <= 20; ++r)
-          if (session->RowText(r).find("at least 80 x 25") != std::string::npos) return true;
+          if (session->RowText(r).find("at least 80 x 24") != std::string::npos) return true;
         return false;
       },
       kStartMs));
@@ -235,11 +235,11 @@ TEST_F(ProbeTest, ASmallTerminalGetsANoticeAndTheProgramWaits) {
   ASSERT_TRUE(session->WaitForText(1, "probe ready", kStartMs));
   EXPECT_EQ(KeyShown(1), "120/45");
   // Shrinking again brings the notice back; growing redraws everything.
-  session->Resize(24, 80);
+  session->Resize(23, 80);
   EXPECT_TRUE(session->WaitFor(
       [&] {
-        for (int r = 1; r <= 24; ++r)
-          if (session->RowText(r).find("at least 80 x 25") != std::string::npos) return true;
+        for (int r = 1; r <= 23; ++r)
+          if (session->RowText(r).find("at least 80 x 24") != std::string::npos) return true;
         return false;
       },
       kStartMs));

@@ -1,5 +1,5 @@
 // ZENTHAPP in a pseudo-terminal that misbehaves the way real ones do: it is
-// resized below 80 x 25 and back on every screen, it goes away (SIGHUP, or
+// resized below 80 x 24 and back on every screen, it goes away (SIGHUP, or
 // its side closed) on every screen, and it stops reading for seconds and
 // then takes the output in small slices. The program must not crash or
 // hang, must show the right screen once the terminal is 80 x 25 again, must
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -275,16 +276,26 @@ const ResizeSequence kSequences[] = {
 class Resized : public TerminalFaults, public ::testing::WithParamInterface<Screen> {
  protected:
   // Goes through the sequence; while the terminal is too small the program
-  // says so.
-  void Play(const ResizeSequence& seq) {
+  // says so. At 80 x 24 it shows 24 of the screen's rows (those of before,
+  // when given: the first 24, or the last 24).
+  void Play(const ResizeSequence& seq, const Snapshot* before = nullptr) {
     for (const Size& size : seq.steps) {
       S().Resize(size.rows, size.cols);
       if (seq.burst) continue;
-      if (size.rows < 25 || size.cols < 80) {
+      if (size.rows < 24 || size.cols < 80) {
         EXPECT_TRUE(app->Wait([&] {
-          return app->Find("needs a terminal of at least 80 x 25", size.rows) > 0;
+          return app->Find("needs a terminal of at least 80 x 24", size.rows) > 0;
         })) << seq.name
             << ": no notice at " << size.cols << " x " << size.rows;
+      } else if (size.rows == 24) {
+        EXPECT_TRUE(app->Wait([&] {
+          if (app->Find("needs a terminal", 24) > 0 || S().transcript().empty()) return false;
+          if (!before) return true;
+          std::vector<std::string> shown = app->Take(24).rows;
+          return std::equal(shown.begin(), shown.end(), before->rows.begin()) ||
+                 std::equal(shown.begin(), shown.end(), before->rows.begin() + 1);
+        })) << seq.name
+            << ": not 24 rows of the screen at 80 x 24";
       } else {
         S().Pump(50);
       }
@@ -332,7 +343,7 @@ TEST_P(Resized, ScreenComesBackAndKeysWork) {
   GoTo(screen);
   const Snapshot before = app->Take();
   for (const auto& seq : kSequences) {
-    Play(seq);
+    Play(seq, &before);
     ExpectSame(before, seq.name);
   }
   // Keys typed while the terminal is too small are kept for when it is big
@@ -443,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndedWhileTooSmall, ::testing::Values(SIGTERM, SI
 TEST_F(TerminalFaults, StartedTooSmallWaitsForTheRightSize) {
   // At the real pace: the title stays until the key typed ends the pause.
   app = std::make_unique<ZenthSession>(dir, 20, 60, false, true);
-  ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal of at least 80 x 25", 20) > 0; }))
+  ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal of at least 80 x 24", 20) > 0; }))
       << S().RowText(10);
   EXPECT_GT(app->Find("This one is 60 x 20", 20), 0);
   app->Type(" ");
