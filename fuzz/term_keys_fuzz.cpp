@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -190,6 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     FUZZ_CHECK(std::vector<pc::BiosKey>(keys.begin(), keys.end()) == want);
   }
   pc::M().keys.clear();
-  if (StallSeconds() > 0) sleep(StallSeconds());
+  // The whole stall, whatever signal cuts a sleep short.
+  const auto stall_end = std::chrono::steady_clock::now() + std::chrono::seconds(StallSeconds());
+  while (std::chrono::steady_clock::now() < stall_end) std::this_thread::sleep_until(stall_end);
   return 0;
 }
