@@ -355,8 +355,9 @@ void KeyStream::Byte(uint8_t b) {
   if (state_ == State::kOscEsc) {
     state_ = State::kGround;
     if (b == '\\') return;  // ST ends it
-    // Cut short by an ESC that starts something else.
-    state_ = State::kEsc;
+    // An ESC alone ended it (rxvt-unicode ends its answers so) when another
+    // ESC follows; else it starts the next sequence.
+    if (b != 0x1b) state_ = State::kEsc;
   }
   if (state_ == State::kSequence) {
     if (b >= 0x20 && b <= 0x3F) {  // parameter and intermediate bytes

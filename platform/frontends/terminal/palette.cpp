@@ -57,7 +57,7 @@ void TerminalAnswers::Scan() {
       continue;
     }
     if (rest.substr(0, kColourAnswer.size()) == kColourAnswer) {
-      // ESC ] 4 ; n ; colour, ended by BEL or ESC backslash.
+      // ESC ] 4 ; n ; colour, ended by BEL or ST.
       size_t j = kColourAnswer.size(), body_end = 0, stop = 0;
       bool wait = false;
       for (; j < rest.size() && j < kMaxAnswer; ++j) {
@@ -67,10 +67,19 @@ void TerminalAnswers::Scan() {
           break;
         }
         if (rest[j] == 0x1b) {
-          if (j + 1 == rest.size())
+          // ESC backslash; or an ESC alone (rxvt-unicode's) when the next
+          // sequence's ESC follows; else the ESC starts the next.
+          if (j + 1 == rest.size()) {
             wait = true;
-          else if (rest[j + 1] == '\\')
-            body_end = j, stop = j + 2;
+          } else {
+            body_end = j;
+            if (rest[j + 1] == '\\')
+              stop = j + 2;
+            else if (rest[j + 1] == 0x1b)
+              stop = j + 1;
+            else
+              stop = j;
+          }
           break;
         }
       }

@@ -240,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"colour told late, ST", {"\x1b]4;16;rgb:0000/0000/0000\x1b\\x"}, {{'x', 0x2D}}},
         Case{"colour told late, BEL", {"\x1b]4;207;rgb:ff/55/ff\ay"}, {{'y', 0x15}}},
         Case{"ESC ] cut by ESC", {"\x1b]4;1\x1b[A"}, {kUp}}, Case{"Alt+]", {"\x1b]"}, {{0, 0x1B}}},
+        Case{"colours told late, each ended by an ESC alone (rxvt-unicode)",
+             {"\x1b]4;16;rgb:0000/0000/0000\x1b\x1b]4;207;rgb:ffff/5f5f/ffff\x1b\x1b[0nx"},
+             {kReport, {'x', 0x2D}}},
         Case{"Alt+] then a KEY_ code", {"\x1b]", KEY_UP}, {{0, 0x1B}, kUp}}),
     CaseName);
 

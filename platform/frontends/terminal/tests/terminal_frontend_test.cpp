@@ -381,8 +381,10 @@ TEST_F(TerminalFrontendTest, FactoryRefusesWithTheReason) {
 // is given, as a user typing while the program starts.
 class AnsweringTerminal {
  public:
-  AnsweringTerminal(const Pty& pty, std::map<int, std::string> colours, std::string typed = "")
-      : pty_(pty), colours_(std::move(colours)), typed_(std::move(typed)) {
+  // end: how the terminal ends an answer (ST; BEL; rxvt-unicode's ESC alone).
+  AnsweringTerminal(const Pty& pty, std::map<int, std::string> colours, std::string typed = "",
+                    std::string end = "\x1b\\")
+      : pty_(pty), colours_(std::move(colours)), typed_(std::move(typed)), end_(std::move(end)) {
     thread_ = std::thread([this] { Run(); });
   }
   ~AnsweringTerminal() {
@@ -413,7 +415,7 @@ class AnsweringTerminal {
           const int n = std::atoi(std::string(rest.substr(4)).c_str());
           if (!typed_.empty()) pty_.Send(std::exchange(typed_, std::string()));
           if (auto it = colours_.find(n); it != colours_.end())
-            pty_.Send("\x1b]4;" + std::to_string(n) + ";" + it->second + "\x1b\\");
+            pty_.Send("\x1b]4;" + std::to_string(n) + ";" + it->second + end_);
           scanned = at + end + 2;
         } else if (rest.substr(0, 4) == "\x1b[5n") {
           pty_.Send("\x1b[0n");
@@ -426,7 +428,7 @@ class AnsweringTerminal {
   }
   const Pty& pty_;
   std::map<int, std::string> colours_;
-  std::string typed_;
+  std::string typed_, end_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string out_;
@@ -445,36 +447,41 @@ std::string ShutDown(std::unique_ptr<Frontend>& frontend) {
 // the terminal told them; only those it did not tell are reset, one by
 // one, and no other entry (the whole palette's reset took a theme).
 TEST(TerminalPalette, GivesBackExactlyWhatItChanged) {
-  ResetMachine();
-  Pty pty;
-  std::string out;
-  {
-    AnsweringTerminal terminal(pty, {{16, "rgb:0101/0202/0303"}, {207, "rgb:cdcd/0000/0000"}}, "k");
-    std::unique_ptr<Frontend> frontend =
-        MakeTerminalFrontend({pty.slave, pty.slave, "xterm-256color"}).value();
-    M().frontend = frontend.get();
-    frontend->Present();
-    frontend->Pump(50);
-    ASSERT_EQ(M().keys.size(), 1u) << "the key typed while the colours were asked for";
-    EXPECT_EQ(M().keys.front(), (BiosKey{'k', 0x25}));
-    M().keys.clear();
-    ShutDown(frontend);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    out = terminal.Output();
+  // However the terminal ends its answers: ST, BEL, or rxvt-unicode's ESC alone.
+  for (const char* end : {"\x1b\\", "\x07", "\x1b"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    ResetMachine();
+    Pty pty;
+    std::string out;
+    {
+      AnsweringTerminal terminal(pty, {{16, "rgb:0101/0202/0303"}, {207, "rgb:cdcd/0000/0000"}},
+                                 "k", end);
+      std::unique_ptr<Frontend> frontend =
+          MakeTerminalFrontend({pty.slave, pty.slave, "xterm-256color"}).value();
+      M().frontend = frontend.get();
+      frontend->Present();
+      frontend->Pump(50);
+      ASSERT_EQ(M().keys.size(), 1u) << "the key typed while the colours were asked for";
+      EXPECT_EQ(M().keys.front(), (BiosKey{'k', 0x25}));
+      M().keys.clear();
+      ShutDown(frontend);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      out = terminal.Output();
+    }
+    EXPECT_NE(out.find("\x1b]4;207;?\x1b\\"), std::string::npos);
+    const size_t set = out.find("\x1b]4;207;rgb:FF/55/FF");
+    ASSERT_NE(set, std::string::npos);
+    EXPECT_LT(out.find("\x1b]4;207;?"), set) << "asked before it is changed";
+    const size_t back = out.rfind("\x1b]4;207;rgb:cdcd/0000/0000\x1b\\");
+    ASSERT_NE(back, std::string::npos) << out;
+    EXPECT_GT(back, set);
+    EXPECT_NE(out.find("\x1b]4;16;rgb:0101/0202/0303\x1b\\", set), std::string::npos);
+    EXPECT_NE(out.find("\x1b]104;19;34;37;124;127;130;248;240;63;83;87;203;227;231\x1b\\"),
+              std::string::npos)
+        << "the entries it did not tell, and only those";
+    EXPECT_EQ(out.find("\x1b]104\x07"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b]104\x1b"), std::string::npos);
   }
-  EXPECT_NE(out.find("\x1b]4;207;?\x1b\\"), std::string::npos);
-  const size_t set = out.find("\x1b]4;207;rgb:FF/55/FF");
-  ASSERT_NE(set, std::string::npos);
-  EXPECT_LT(out.find("\x1b]4;207;?"), set) << "asked before it is changed";
-  const size_t back = out.rfind("\x1b]4;207;rgb:cdcd/0000/0000\x1b\\");
-  ASSERT_NE(back, std::string::npos) << out;
-  EXPECT_GT(back, set);
-  EXPECT_NE(out.find("\x1b]4;16;rgb:0101/0202/0303\x1b\\", set), std::string::npos);
-  EXPECT_NE(out.find("\x1b]104;19;34;37;124;127;130;248;240;63;83;87;203;227;231\x1b\\"),
-            std::string::npos)
-      << "the entries it did not tell, and only those";
-  EXPECT_EQ(out.find("\x1b]104\x07"), std::string::npos);
-  EXPECT_EQ(out.find("\x1b]104\x1b"), std::string::npos);
 }
 
 // TERM=xterm says 8 colours; a terminal that answers the colour query
