@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch.h"
 #include "tests/support/scratch_dir.h"
 
 namespace e2e {
@@ -229,7 +230,7 @@ std::string Description(const std::string& term) {
 // screens as under xterm-256color, and no padding written as text (the
 // VT100's cup ends in $<5>, its sgr0 in $<2>).
 TEST(PaddedTypes, NeverShowTheirPadding) {
-  zenth::testing::ScratchDir scratch("zenth-padded");
+  pc::test::ScratchDir scratch("zenth-padded");
   Walk want = WalkThrough("xterm-256color", scratch.str());
   ASSERT_EQ(want.shots.size(), 4u) << want.failure;
   int padded = 0;
@@ -254,7 +255,7 @@ TEST(PaddedTypes, NeverShowTheirPadding) {
 // scroll-back (where the last screen once showed twice).
 class NoAlternateScreen : public ::testing::TestWithParam<const char*> {
  protected:
-  zenth::testing::ScratchDir scratch_{"zenth-no-altscreen"};
+  pc::test::ScratchDir scratch_{"zenth-no-altscreen"};
 };
 
 TEST_P(NoAlternateScreen, LeavesTheRowsAtTheTop) {
@@ -310,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Types, NoAlternateScreen, ::testing::Values("linux", "a
 // colour (black), so that a terminal of light colours shows them whole
 // and not ragged: the cells after a row's text have the screen's black.
 TEST(RowsLeftBehind, AreTheirColourToTheEdge) {
-  zenth::testing::ScratchDir scratch("zenth-rows-left");
+  pc::test::ScratchDir scratch("zenth-rows-left");
   RunOptions o;
   o.program = ZENTHAPP_PATH;
   o.cwd = scratch.str();
@@ -346,7 +347,7 @@ TEST(RowsLeftBehind, AreTheirColourToTheEdge) {
 // theirs, no UTF-8 goes out, and a character typed as its code page byte
 // (e acute, 0x82) is stored as such.
 TEST(Cp437Terminal, ShowsTheScreensAndReadsItsBytes) {
-  zenth::testing::ScratchDir scratch("zenth-cp437");
+  pc::test::ScratchDir scratch("zenth-cp437");
   Walk want = WalkThrough("xterm-256color", scratch.str());
   ASSERT_EQ(want.shots.size(), 4u) << want.failure;
   WalkSetup cp437{.env = {{"LANG", "C"}}, .cp437_terminal = true};
