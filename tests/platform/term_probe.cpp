@@ -59,7 +59,11 @@ void Body() {
         pc::Halt(0);
       case 't': std::terminate();
       case 's': std::raise(SIGSEGV); break;
-      case 'f': *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(16)) = 1; break;
+      case 'f': {
+        volatile uintptr_t nowhere = 16;
+        *reinterpret_cast<volatile int*>(nowhere) = 1;
+        break;
+      }
       case 'h': m.text.cursor.shape = pc::CursorShape::kHalfBlock; break;
       case 'u': m.text.cursor.shape = pc::CursorShape::kUnderline; break;
       case 'v': m.text.cursor.visible = !m.text.cursor.visible; break;

@@ -58,6 +58,7 @@ struct Walk {
 // How a walk's terminal is set up beyond its type.
 struct WalkSetup {
   std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::string> args;
   bool cp437_terminal = false;
 };
 
@@ -73,6 +74,7 @@ Walk WalkThrough(const std::string& term, const std::string& dir, const Walk* re
   o.term = term;
   o.delay_unit_us = kQuickDelayUnitUs;
   o.env = setup.env;
+  o.args = setup.args;
   o.cp437_terminal = setup.cp437_terminal;
   PtySession s(o);
   struct KeepTranscript {
@@ -342,15 +344,17 @@ TEST(RowsLeftBehind, AreTheirColourToTheEdge) {
 // ---------------------------------------------------------------------------
 // A terminal of code page 437.
 
-// With LANG=C (a locale of another character set) the terminal is taken to
-// show code page 437: the screens are the same on it as UTF-8 ones are on
-// theirs, no UTF-8 goes out, and a character typed as its code page byte
-// (e acute, 0x82) is stored as such.
-TEST(Cp437Terminal, ShowsTheScreensAndReadsItsBytes) {
+// With LANG=C (a locale of another character set), or with --cp437 in a
+// UTF-8 locale, the terminal is taken to show code page 437: the screens
+// are the same on it as UTF-8 ones are on theirs, no UTF-8 goes out, and a
+// character typed as its code page byte (e acute, 0x82) is stored as such.
+class Cp437Terminal : public ::testing::TestWithParam<WalkSetup> {};
+
+TEST_P(Cp437Terminal, ShowsTheScreensAndReadsItsBytes) {
+  const WalkSetup& cp437 = GetParam();
   pc::test::ScratchDir scratch("zenth-cp437");
   Walk want = WalkThrough("xterm-256color", scratch.str());
   ASSERT_EQ(want.shots.size(), 4u) << want.failure;
-  WalkSetup cp437{.env = {{"LANG", "C"}}, .cp437_terminal = true};
   Walk got = WalkThrough("xterm-256color", scratch.str(), &want, true, cp437);
   ASSERT_EQ(got.shots.size(), 4u) << got.failure;
   const char* names[] = {"title", "menu", "form", "exit"};
@@ -367,6 +371,7 @@ TEST(Cp437Terminal, ShowsTheScreensAndReadsItsBytes) {
 
   RunOptions o;
   o.program = ZENTHAPP_PATH;
+  o.args = cp437.args;
   o.cwd = scratch.str();
   o.delay_unit_us = kQuickDelayUnitUs;
   o.env = cp437.env;
@@ -395,6 +400,14 @@ TEST(Cp437Terminal, ShowsTheScreensAndReadsItsBytes) {
   const std::string record = zenth::testing::Slurp(scratch.path() / "COURIER.APP");
   EXPECT_EQ(record.substr(0, 5), "\"r\x82n\"") << record.substr(0, 12);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Cp437Terminal,
+                         ::testing::Values(WalkSetup{.env = {{"LANG", "C"}},
+                                                     .cp437_terminal = true},
+                                           WalkSetup{.args = {"--cp437"}, .cp437_terminal = true}),
+                         [](const ::testing::TestParamInfo<WalkSetup>& p) {
+                           return std::string(p.param.args.empty() ? "LangC" : "Option");
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -214,7 +214,7 @@ TerminalFrontend::TerminalFrontend(const TerminalEndpoints& ends, UniqueFd owned
       input_(ends.in_fd, {[this](BiosKey k) { OnKey(k); }, [this] { Bell(); },
                           [this] { painter_.OnReport(); }}) {
   if (term::Active()) throw std::runtime_error("a terminal front end is already running");
-  cp437_ = Cp437Terminal();
+  cp437_ = Cp437Terminal() || ends.options.charset == TerminalCharset::kCp437;
   have_termios_ = tcgetattr(in_fd_, &saved_termios_) == 0;
   signals_.emplace();
 
@@ -415,12 +415,13 @@ FrontendResult MakeTerminalFrontend(const TerminalEndpoints& endpoints) {
   return Start(endpoints, UniqueFd());
 }
 
-FrontendResult MakeTerminalFrontend() {
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return Start(TerminalEndpoints{}, UniqueFd());
+FrontendResult MakeTerminalFrontend(const TerminalOptions& options) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    return Start(TerminalEndpoints{STDIN_FILENO, STDOUT_FILENO, "", options}, UniqueFd());
   UniqueFd fd(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (!fd) return Refusal{"no terminal to run in"};
   int raw_fd = fd.get();
-  return Start(TerminalEndpoints{raw_fd, raw_fd, ""}, std::move(fd));
+  return Start(TerminalEndpoints{raw_fd, raw_fd, "", options}, std::move(fd));
 }
 
 }  // namespace pc
