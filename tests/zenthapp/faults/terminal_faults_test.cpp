@@ -890,8 +890,9 @@ TEST_F(TerminalFaults, ResizesWhileBehindRepaintOnce) {
   size_t repaints = 0;
   for (size_t at = 0; (at = out.find("\x1b[2J", at)) < end; ++at) ++repaints;
   // About one for each time the terminal caught up (a repaint takes it
-  // 60 ms) before the keys came, then hardly any.
-  EXPECT_LE(repaints, 10u) << "repaints before the form's end, for " << resizes << " resizes";
+  // 60 ms) until the keys have gone through: far fewer than the resizes.
+  EXPECT_LE(repaints, static_cast<size_t>(resizes / 3))
+      << "repaints before the form's end, for " << resizes << " resizes";
 }
 
 // ---------------------------------------------------------------------------
