@@ -348,6 +348,10 @@ TEST(RowsLeftBehind, AreTheirColourToTheEdge) {
 // UTF-8 locale, the terminal is taken to show code page 437: the screens
 // are the same on it as UTF-8 ones are on theirs, no UTF-8 goes out, and a
 // character typed as its code page byte (e acute, 0x82) is stored as such.
+void PrintTo(const WalkSetup& setup, std::ostream* os) {
+  *os << (setup.args.empty() ? "LANG=C" : "--cp437");
+}
+
 class Cp437Terminal : public ::testing::TestWithParam<WalkSetup> {};
 
 TEST_P(Cp437Terminal, ShowsTheScreensAndReadsItsBytes) {
