@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 // The keypad's application forms, which a terminal sends with Num Lock on
-// (the PuTTY: ESC O q r s p for keypad 1 2 3 0): the keypad's keys
+// (PuTTY 0.78: ESC O q r s p for keypad 1 2 3 0): the keypad's keys
 // with Num Lock, their digits. The same strings bound to curses' keypad
 // codes (xterm's ka1 ESC O w is keypad 7, PuTTY's ka1 ESC O q keypad 1),
 // rxvt's Ctrl+End (kel), PuTTY's Ctrl with the cursor keys (ESC O D with
