@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -46,9 +48,21 @@ struct Terminal {
   std::array<bool, 128> single_byte_key{};
 };
 
+// A stall after each input, for the test that libFuzzer's -timeout still
+// reports one (the front end must not take its SIGALRM): the seconds in
+// ZENTH_FUZZ_STALL_SECONDS, 0 when unset.
+unsigned StallSeconds() {
+  static const unsigned seconds = [] {
+    const char* v = std::getenv("ZENTH_FUZZ_STALL_SECONDS");
+    return v ? static_cast<unsigned>(std::atoi(v)) : 0u;
+  }();
+  return seconds;
+}
+
 // The front end on a pipe for the given type, kept while inputs ask for the
-// same type: curses reads keys fast but starts slowly. Its crash and quit
-// handlers are taken back out so that the sanitizers and libFuzzer keep theirs.
+// same type: curses reads keys fast but starts slowly. The handlers it sets
+// up for every signal are taken back out, so that the sanitizers and
+// libFuzzer keep theirs (libFuzzer's SIGALRM is its -timeout).
 Terminal& TerminalOfType(size_t type) {
   static Terminal t = [] {
     Terminal t;
@@ -66,13 +80,12 @@ Terminal& TerminalOfType(size_t type) {
   }();
   if (t.type == type) return t;
   t.frontend.reset();  // gives curses back before the next one starts
-  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGSEGV,
-                         SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-  struct sigaction saved[std::size(signals)];
-  for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &saved[i]);
+  static struct sigaction saved[NSIG];
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &saved[sig]);
   t.frontend =
       pc::MakeTerminalFrontend(pc::TerminalEndpoints{t.read_fd, t.out_fd, kTypes[type]}).value();
-  for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], &saved[i], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &saved[sig], nullptr);
   t.type = type;
   for (int b = 0; b < 128; ++b) {
     const char key[2] = {static_cast<char>(b), 0};
@@ -115,19 +128,26 @@ std::optional<std::vector<char32_t>> PlainText(const uint8_t* p, size_t n) {
 }
 
 // What a PC keyboard can put into the BIOS buffer: a code of the PC key
-// table (printable ones on their US layout key), or a character typed through
-// the code page, which has no key of its own.
+// table (printable ones on their US layout key or on the keypad, whose keys
+// the terminal's keypad forms are), or a character typed through the code
+// page, which has no key of its own.
 void CheckPlausible(pc::BiosKey k) {
   if (k.ch >= 0x7F) {
     FUZZ_CHECK(k.scan == 0);
     return;
   }
-  bool in_table = false;
+  bool in_table = false, on_keypad = false;
   for (const pc::PcKeyInfo& row : pc::kPcKeys)
-    for (pc::BiosCode c : row.codes)
-      in_table = in_table || (c != pc::kNoCode && pc::ToBiosKey(c) == k);
+    for (pc::BiosCode c : row.codes) {
+      const bool is = c != pc::kNoCode && pc::ToBiosKey(c) == k;
+      in_table = in_table || is;
+      on_keypad =
+          on_keypad || (is && (row.lock == pc::KeyLock::kNum || row.key == pc::PcKey::kPadStar ||
+                               row.key == pc::PcKey::kPadMinus || row.key == pc::PcKey::kPadPlus ||
+                               row.key == pc::PcKey::kPadSlash));
+    }
   FUZZ_CHECK(in_table);
-  if (k.ch >= 0x20) FUZZ_CHECK(k.scan == pc::term::AsciiScanCode(k.ch));
+  if (k.ch >= 0x20) FUZZ_CHECK(on_keypad || k.scan == pc::term::AsciiScanCode(k.ch));
 }
 
 }  // namespace
@@ -172,5 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     FUZZ_CHECK(std::vector<pc::BiosKey>(keys.begin(), keys.end()) == want);
   }
   pc::M().keys.clear();
+  // The whole stall, whatever signal cuts a sleep short.
+  const auto stall_end = std::chrono::steady_clock::now() + std::chrono::seconds(StallSeconds());
+  while (std::chrono::steady_clock::now() < stall_end) std::this_thread::sleep_until(stall_end);
   return 0;
 }

@@ -58,7 +58,10 @@ std::string ExitText(const Machine& m, const ExitTextStyle& style) {
       if (coloured && cell.attr != attr) out += style.colour(cell.attr), attr = cell.attr;
       AppendGlyph(out, cell.ch);
     }
-    if (coloured) out += style.colour_end;
+    if (coloured && style.row_end)
+      out += style.row_end(t.At(r, kTextCols).attr, end);
+    else if (coloured)
+      out += style.colour_end;
     out += style.newline;
   }
   return out;

@@ -18,6 +18,10 @@ struct ExitTextStyle {
   // colour_end, and blanks on a coloured background are kept.
   std::function<std::string(uint8_t attr)> colour;
   std::string colour_end = "\x1b[0m";
+  // When set with colour, ends each row of the text screen instead of
+  // colour_end: given the attribute of the row's last cell (column 80) and
+  // the number of columns the row's text takes.
+  std::function<std::string(uint8_t attr, int width)> row_end;
 };
 
 // Text mode: rows 1 up to the last one with a glyph or a coloured

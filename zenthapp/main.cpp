@@ -40,6 +40,7 @@ struct Options {
   bool chosen_records = false;
   bool chosen_shots = false;
   std::string door;  // the drop file, when run as a door
+  pc::TerminalOptions terminal;
 };
 
 // The command line, the --help and the manual page (made from --help).
@@ -54,6 +55,11 @@ pc::CommandLine Describe(const std::string& name, Options& o) {
       "one (from the desktop's menu or a file manager).");
   line.Flag("--terminal", "run in the terminal, never in a window (ends with 1 without one)",
             [&o] { o.choice = Choice::kTerminal; });
+  line.Flag("--cp437",
+            "the terminal shows code page 437 (a DOS font, as BBS terminals): the screen goes "
+            "out as the DOS screen's bytes, and typed bytes are read as the code page's "
+            "characters (so it is also where the locale's character set is not UTF-8)",
+            [&o] { o.terminal.charset = pc::TerminalCharset::kCp437; });
 #ifdef ZENTH_HAVE_WINDOW
   line.Flag("--window", "run in a window of its own, also when started from a terminal",
             [&o] { o.choice = Choice::kWindow; });
@@ -116,17 +122,17 @@ pc::CommandLine Describe(const std::string& name, Options& o) {
 
 // The terminal the program was started from. Without one on both standard
 // input and output a window is the better choice than /dev/tty.
-pc::FrontendResult StartingTerminal() {
+pc::FrontendResult StartingTerminal(const pc::TerminalOptions& options) {
   if (!isatty(STDIN_FILENO)) return pc::Refusal{"standard input is not a terminal"};
   if (!isatty(STDOUT_FILENO)) return pc::Refusal{"standard output is not a terminal"};
-  return pc::MakeTerminalFrontend();
+  return pc::MakeTerminalFrontend(options);
 }
 
 // The front end the options ask for, or the one line that says why there
 // is none (the program then ends with 1).
 pc::FrontendResult ChooseFrontend(const std::string& name, const Options& o) {
   if (o.choice != Choice::kWindow) {
-    pc::FrontendResult terminal = StartingTerminal();
+    pc::FrontendResult terminal = StartingTerminal(o.terminal);
     if (terminal || o.choice == Choice::kTerminal) {
       if (!terminal)
         std::fprintf(stderr, "%s: needs a terminal (%s)\n", name.c_str(), terminal.why().c_str());

@@ -17,14 +17,14 @@ white, then falls sharply through ice blue back to the dark: one bright
 edge, like a chrome horizon, sweeps up the letters as the colours flow.
 Because the ring has a single rise, a band a few steps ahead on the ring
 is brighter than its neighbours in nearly every phase (the letters' rim of
-light), and the colour half a ring away contrasts with it in nearly every
-phase (their outline, and the signature's shadow).
+light along their upper left edges), and the colour half a ring away
+contrasts with it in nearly every phase (the outline round every letter).
 
 Colour 0 (black) and colour 255 (black in the file, and file colour 0 once
-the loop runs) never change; they draw the moat that keeps the raster bars
-of the background away from the logo, the clean line along the letters'
-lower right inner edges, the gaps between the bars and the field behind
-the signature.
+the loop runs) never change: the letters' sides towards the lower right,
+solid in the shade whatever the phase, the moat that keeps the raster bars
+of the background away from the logo, the gaps between the bars and the
+field behind the signature.
 
 Usage: make_logo.py OUT.v [--preview OUT.ppm [--pass N] [--scale S]]
 Deterministic: the only randomness is a generator with a fixed seed.
@@ -41,8 +41,7 @@ ASPECT = 1.2  # a pixel is 1.2 times taller than wide on the 4:3 screen
 RING = 253
 HALF = RING // 2 + 1  # half a ring away: the contrasting colour
 RIM = 18              # the rim of light: a little ahead on the rise
-SIDE = 34             # the extrusion's sides: further on than the face
-SIGN = 150            # where the signature starts on the ring
+SIGN = 200            # where the signature starts on the ring
 
 # -- the palette ------------------------------------------------------------
 
@@ -122,15 +121,18 @@ def chamfer(poly, cut):
 
 
 def glyphs(w, h, t):
-    """The letters z, e, n, t, h as clockwise polygons in a w x h box."""
+    """The letters Z, E, N, T, H as clockwise polygons in a w x h box, with
+    strokes t wide (the diagonals a little wider across, so that they are as
+    heavy as the stems measured square to the stroke)."""
     m = h / 2
     bar = t * 0.9
-    z = [(0, 0), (w, 0), (w, t), (t * 1.35, h - t), (w, h - t), (w, h), (0, h),
-         (0, h - t), (w - t * 1.35, t), (0, t)]
-    e = [(0, 0), (w, 0), (w, t), (t, t), (t, m - bar / 2), (w - 7, m - bar / 2),
-         (w - 7, m + bar / 2), (t, m + bar / 2), (t, h - t), (w, h - t), (w, h), (0, h)]
-    n = [(0, 0), (t + 3, 0), (w - t, h * 0.58), (w - t, 0), (w, 0), (w, h),
-         (w - t - 3, h), (t, h * 0.42), (t, h), (0, h)]
+    d = t * 1.4
+    z = [(0, 0), (w, 0), (w, t), (d, h - t), (w, h - t), (w, h), (0, h),
+         (0, h - t), (w - d, t), (0, t)]
+    e = [(0, 0), (w, 0), (w, t), (t, t), (t, m - bar / 2), (w - 6, m - bar / 2),
+         (w - 6, m + bar / 2), (t, m + bar / 2), (t, h - t), (w, h - t), (w, h), (0, h)]
+    n = [(0, 0), (t + 2, 0), (w - t, h * 0.62), (w - t, 0), (w, 0), (w, h),
+         (w - t - 2, h), (t, h * 0.38), (t, h), (0, h)]
     tt = [(0, 0), (w, 0), (w, t), (w / 2 + t / 2, t), (w / 2 + t / 2, h),
           (w / 2 - t / 2, h), (w / 2 - t / 2, t), (0, t)]
     hh = [(0, 0), (t, 0), (t, m - bar / 2), (w - t, m - bar / 2), (w - t, 0), (w, 0),
@@ -276,126 +278,127 @@ def draw():
     rnd = random.Random(1995)
     pix = [[0] * W for _ in range(H)]
 
-    # Letters: 5 boxes of 50 x 102 display units, sheared to lean right.
-    lw, lh, stroke, gap = 47, 100, 18, 7
-    top = 56
+    # Letters: boxes of 48 x 96 display units, sheared to lean right, set
+    # so that the whole logo with its sides and outline is centred above
+    # the signature.
+    lw, lh, stroke, gap = 48, 96, 14, 8
+    top = 64
     shear = 0.2
-    total = 5 * lw + 4 * gap + lh * shear
+    depth = 6
+    total = 5 * lw + 4 * gap + lh * shear + depth
     left = (W - total) / 2 + lh * shear
-    polys = []
+    letters = []
     for i, g in enumerate(glyphs(lw, lh, stroke)):
-        g = chamfer(g, 7)
+        g = chamfer(g, 6)
         ox = left + i * (lw + gap)
-        polys.append([(ox + x - (y - lh / 2) * shear - lh * shear / 2, top + y) for x, y in g])
-    cov = raster(polys)
-    body = [[c >= 8 for c in row] for row in cov]
+        poly = [(ox + x - (y - lh / 2) * shear - lh * shear / 2, top + y) for x, y in g]
+        cov = raster([poly])
+        letters.append([[c >= 8 for c in row] for row in cov])
 
-    # Extrusion towards the lower right, then the outline around all of it.
-    depth = 7
-    extr = [[False] * W for _ in range(H)]
-    extr_d = [[0] * W for _ in range(H)]
-    for d in range(depth, 0, -1):
-        m = shift(body, d, d)
+    # Each letter: its face, its sides towards the lower right (solid, in
+    # the shade: black), and an outline round both in the ring colour half
+    # a ring from the face. They are laid from left to right, so that every
+    # letter stands in front of the sides of the one before it, parted from
+    # it by its own outline.
+    body = [[False] * W for _ in range(H)]
+    solid = [[False] * W for _ in range(H)]
+    layer = [[-1] * W for _ in range(H)]   # which letter a pixel belongs to
+    kind = [[0] * W for _ in range(H)]     # 1 face, 2 side, 3 outline
+    for i, face in enumerate(letters):
+        sides = [[False] * W for _ in range(H)]
+        for d in range(1, depth + 1):
+            m = shift(face, d, d)
+            for y in range(H):
+                for x in range(W):
+                    if m[y][x]:
+                        sides[y][x] = True
+        whole = [[face[y][x] or sides[y][x] for x in range(W)] for y in range(H)]
+        near = near_distance(whole, 4)
         for y in range(H):
             for x in range(W):
-                if m[y][x]:
-                    extr[y][x] = True
-                    extr_d[y][x] = d
-    solid = [[body[y][x] or extr[y][x] for x in range(W)] for y in range(H)]
-    dist = distance(solid)
-    near = near_distance(solid, 4)
-    outline = [[v <= 2.6 for v in row] for row in near]
+                if face[y][x]:
+                    k = 1
+                elif sides[y][x]:
+                    k = 2
+                elif near[y][x] <= 2.6:
+                    k = 3
+                else:
+                    continue
+                layer[y][x], kind[y][x] = i, k
+    for y in range(H):
+        for x in range(W):
+            body[y][x] = kind[y][x] == 1
+            solid[y][x] = kind[y][x] in (1, 2)
+    dist = distance([[kind[y][x] > 0 for x in range(W)] for y in range(H)])
 
     def face_q(x, y):
         # Bands across the letters, rising, with a slight tilt.
-        return 70 + y * 2.1 - x * 0.22
+        return 70 + (y - top / ASPECT) * 2.3 - x * 0.22
 
-    def inside_run(x, y, dx, dy, n):
-        """Steps from (x, y) towards (dx, dy) until the body ends (n + 1 if
-        it goes on further)."""
-        for k in range(1, n + 1):
-            xx, yy = x + dx * k, y + dy * k
-            if not (0 <= xx < W and 0 <= yy < H) or not body[yy][xx]:
-                return k
-        return n + 1
+    def same_face(x, y):
+        return 0 <= x < W and 0 <= y < H and kind[y][x] == 1
 
     cx, cy = W / 2, (top + lh / 2) / ASPECT
-    fray = [[False] * W for _ in range(H)]
     for y in range(H):
         for x in range(W):
-            dx, dy = x - cx, (y - cy) * ASPECT
-            if body[y][x]:
+            k = kind[y][x]
+            if k == 1:
                 q = face_q(x, y)
-                if inside_run(x, y, 1, 1, 1) == 1:
-                    # the edge that faces away from the light: one clean line
-                    pix[y][x] = 0
-                    continue
-                if inside_run(x, y, -1, -1, 2) <= 2:
+                # the light comes from the upper left: a rim of light along
+                # the face's upper left edge
+                if not (same_face(x - 1, y) and same_face(x, y - 1) and same_face(x - 2, y - 1)
+                        and same_face(x - 1, y - 2)):
                     q += RIM
                 pix[y][x] = entry_for(int(q), x, y)
-            elif extr[y][x]:
-                # The sides carry the face's bands a little further on in
-                # the ring, solid; their far edge is a line in the colour
-                # half a ring away, like the outline.
-                d = extr_d[y][x]
-                q = face_q(x - d, y - d) + SIDE + d * 2
-                if d == depth:
-                    q += HALF
-                pix[y][x] = entry_for(int(q), x, y)
-            elif outline[y][x]:
+            elif k == 2:
+                pix[y][x] = 0
+            elif k == 3:
                 pix[y][x] = entry_for(int(face_q(x, y) + HALF), x, y)
             else:
-                # Background: wavy raster bars on every other row, rising
-                # faster than the letters' bands. Each bar is drawn as one
-                # run across the row that ends short of the corners (the
-                # runs follow an oval that breathes from row to row), with
-                # a dark moat kept round the logo.
-                q = y * 1.15 + 9 * math.sin(x / 23 + y / 37) + 5 * math.sin(x / 9.0 - y / 17)
-                ry = (y - cy) / (H * 0.6)
-                half = W * 0.56 * math.sqrt(max(0.0, 1 - ry * ry)) * (1 + 0.05 * math.sin(y / 5.0))
-                inside_oval = abs(dx) < half
-                near_end = abs(dx) > half - 6
+                # Background: straight raster bars on every other row,
+                # rising faster than the letters' bands, each one run that
+                # ends short of the corners on an oval, with a dark moat
+                # kept round the logo.
+                dx = x - cx
+                q = y * 1.25 + 3 * math.sin(x / 29.0)
+                ry = (y - cy) / (H * 0.62)
+                half = W * 0.56 * math.sqrt(max(0.0, 1 - ry * ry))
                 row_on = (y & 1) if abs(ry) < 0.6 else (y & 3) == 1
-                on = row_on and inside_oval and dist[y][x] > 10.0
-                fray[y][x] = near_end
-                if on and near_end and (x + (y >> 1)) % 2:
+                on = row_on and abs(dx) < half and dist[y][x] > 9.0
+                if on and abs(dx) > half - 6 and (x + (y >> 1)) % 2:
                     on = False  # the bar's end frays into dots
                 pix[y][x] = entry_for(int(q), x, y) if on else 0
 
-    # Pieces of a bar shorter than 8 pixels, left between the moats of two
-    # letters, would read as stray bits: they go.
+    # Pieces of a bar shorter than 8 pixels would read as stray bits: they go.
     for y in range(H):
         x = 0
         while x < W:
-            if solid[y][x] or outline[y][x] or pix[y][x] == 0:
+            if kind[y][x] or pix[y][x] == 0:
                 x += 1
                 continue
             end = x
-            while end < W and pix[y][end] != 0 and not solid[y][end] and not outline[y][end]:
+            while end < W and pix[y][end] != 0 and not kind[y][end]:
                 end += 1
-            if end - x < 8 and not fray[y][x]:
-                for x0 in range(x, end):
-                    pix[y][x0] = 0
+            if end - x < 8:
+                frayed = x > 0 and end < W and (pix[y][x - 1] or pix[y][end])
+                if not frayed:
+                    for x0 in range(x, end):
+                        pix[y][x0] = 0
             x = end
 
-    # The signature, bottom right, at twice the font's size, in one colour
-    # with a shadow one pixel down and right in the colour half a ring
-    # away: whatever the phase, one of the two is light. A black field
-    # behind.
+    # The signature, bottom right, at twice the font's size: the upper row
+    # of every doubled pixel in one colour and the lower row in the colour
+    # half a ring away, so that whatever the phase, half of each letter is
+    # light. A black field behind it.
     pts, width = text_mask("mnm/zenth", 0, 0)
-    sx, sy = W - 2 * width - 6, H - 2 * 7 - 4
-    for y in range(sy - 2, min(H, sy + 2 * 7 + 3)):
-        for x in range(sx - 3, min(W, sx + 2 * width + 3)):
+    sx, sy = W - 2 * width - 10, H - 2 * 7 - 9
+    for y in range(sy - 4, min(H, sy + 2 * 7 + 4)):
+        for x in range(sx - 4, min(W, sx + 2 * width + 4)):
             pix[y][x] = 0
-    glyph = set()
     for px, py in pts:
         for ox, oy in ((0, 0), (1, 0), (0, 1), (1, 1)):
-            glyph.add((sx + 2 * px + ox, sy + 2 * py + oy))
-    for x, y in glyph:
-        q = SIGN + (x - sx) * 0.5
-        pix[y][x] = entry_for(int(q), x, y)
-        if (x + 1, y + 1) not in glyph:
-            pix[y + 1][x + 1] = entry_for(int(q + HALF), x + 1, y + 1)
+            x, y = sx + 2 * px + ox, sy + 2 * py + oy
+            pix[y][x] = entry_for(int(SIGN + (x - sx) * 0.25 + (HALF if oy else 0)), x, y)
 
     # Make sure every colour of the ring is somewhere, so that every step
     # of the flow changes the picture: a colour the drawing missed takes

@@ -202,19 +202,43 @@ TEST_F(ProbeTest, ClosingTheTerminalEndsTheProgram) {
   EXPECT_EQ(WEXITSTATUS(*status), 40 + SIGHUP);
 }
 
+// Whether this build has AddressSanitizer, whose SIGSEGV handler reports a
+// crash before the program ends.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The terminal is given back first; then the signal goes where it went
+// before the front end: in the sanitizer build its SIGSEGV handler, which
+// reports the crash (and ends with its exit code 1), else the default.
 TEST_F(ProbeTest, CrashesStillGiveTheTerminalBack) {
   struct Crash {
     char32_t key;
     int signal;
-  } crashes[] = {{U't', SIGABRT}, {U's', SIGSEGV}};
+    bool sanitizer_reports;
+  } crashes[] = {{U't', SIGABRT, false}, {U's', SIGSEGV, true}, {U'f', SIGSEGV, true}};
   for (const Crash& c : crashes) {
-    SCOPED_TRACE(c.signal);
+    SCOPED_TRACE(static_cast<char>(c.key));
     Start();
     session->Char(c.key);
     auto status = session->WaitExit(kExitMs);
     ASSERT_TRUE(status.has_value());
-    ASSERT_TRUE(WIFSIGNALED(*status));
-    EXPECT_EQ(WTERMSIG(*status), c.signal);
+    if (kAddressSanitizer && c.sanitizer_reports) {
+      EXPECT_NE(session->transcript().find("ERROR: AddressSanitizer: SEGV"), std::string::npos)
+          << "the sanitizer's report";
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(*status));
+      EXPECT_EQ(WTERMSIG(*status), c.signal);
+    }
     EXPECT_FALSE(session->AltScreen());
     EXPECT_TRUE(session->CursorVisible());
   }
@@ -225,7 +249,7 @@ TEST_F(ProbeTest, ASmallTerminalGetsANoticeAndTheProgramWaits) {
   ASSERT_TRUE(session->WaitFor(
       [&] {
         for (int r = 1; r <= 20; ++r)
-          if (session->RowText(r).find("at least 80 x 25") != std::string::npos) return true;
+          if (session->RowText(r).find("at least 80 x 24") != std::string::npos) return true;
         return false;
       },
       kStartMs));
@@ -235,11 +259,11 @@ TEST_F(ProbeTest, ASmallTerminalGetsANoticeAndTheProgramWaits) {
   ASSERT_TRUE(session->WaitForText(1, "probe ready", kStartMs));
   EXPECT_EQ(KeyShown(1), "120/45");
   // Shrinking again brings the notice back; growing redraws everything.
-  session->Resize(24, 80);
+  session->Resize(23, 80);
   EXPECT_TRUE(session->WaitFor(
       [&] {
-        for (int r = 1; r <= 24; ++r)
-          if (session->RowText(r).find("at least 80 x 25") != std::string::npos) return true;
+        for (int r = 1; r <= 23; ++r)
+          if (session->RowText(r).find("at least 80 x 24") != std::string::npos) return true;
         return false;
       },
       kStartMs));

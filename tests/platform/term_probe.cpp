@@ -5,11 +5,13 @@
 //   q  ends with two rows left on the terminal, exit code 0
 //   t  calls std::terminate (a crash path)
 //   s  raises SIGSEGV
+//   f  writes to an address nothing is mapped at (a real fault)
 //   h / u  half-block / underline cursor; v hides or shows it
 //   b  rings the bell
 // A quit signal (SIGTERM, SIGHUP, SIGINT) ends it with exit code 40 + signal;
 // a terminal it cannot use, with a message and exit code 2.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -57,6 +59,11 @@ void Body() {
         pc::Halt(0);
       case 't': std::terminate();
       case 's': std::raise(SIGSEGV); break;
+      case 'f': {
+        volatile uintptr_t nowhere = 16;
+        *reinterpret_cast<volatile int*>(nowhere) = 1;
+        break;
+      }
       case 'h': m.text.cursor.shape = pc::CursorShape::kHalfBlock; break;
       case 'u': m.text.cursor.shape = pc::CursorShape::kUnderline; break;
       case 'v': m.text.cursor.visible = !m.text.cursor.visible; break;

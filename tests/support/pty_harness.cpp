@@ -49,6 +49,11 @@ PtySession::PtySession(const RunOptions& o) {
     unsetenv("LINES");
     unsetenv("COLUMNS");
     unsetenv("ESCDELAY");
+    // A UTF-8 terminal unless a test says otherwise (the program takes the
+    // character set from the locale).
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", "C.UTF-8", 1);
     if (o.delay_unit_us) {
       // The knob names the process it is for: this one, which the program replaces.
       const std::string knob = std::to_string(getpid()) + ":" + std::to_string(*o.delay_unit_us);
@@ -67,6 +72,8 @@ PtySession::PtySession(const RunOptions& o) {
   vterm_output_set_callback(vt_, &PtySession::OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
   callbacks_.settermprop = &PtySession::OnTermProp;
+  callbacks_.sb_pushline = &PtySession::OnScrollBack;
+  cp437_ = o.cp437_terminal;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
@@ -95,11 +102,57 @@ int PtySession::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
   return 1;
 }
 
+int PtySession::OnScrollBack(int, const VTermScreenCell*, void* user) {
+  ++static_cast<PtySession*>(user)->scrolled_off_;
+  return 1;
+}
+
 void PtySession::OnOutput(const char* bytes, size_t len, void* user) {
   static_cast<PtySession*>(user)->Send(std::string_view(bytes, len));
 }
 
+void PtySession::Show(const char* bytes, size_t len) {
+  transcript_.append(bytes, len);
+  if (!cp437_) {
+    vterm_input_write(vt_, bytes, len);
+    return;
+  }
+  // The code page's glyphs for the bytes from 128 up; the rest (text and
+  // control sequences) as it is.
+  std::string shown;
+  for (size_t i = 0; i < len; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x80)
+      shown += bytes[i];
+    else
+      pc::AppendUtf8(shown, pc::Cp437ToUnicode(b));
+  }
+  vterm_input_write(vt_, shown.data(), shown.size());
+}
+
+termios PtySession::Settings() const {
+  termios t{};
+  tcgetattr(master_, &t);
+  return t;
+}
+
 void PtySession::Send(std::string_view bytes) {
+  std::string encoded;
+  if (cp437_) {
+    // What libvterm types as UTF-8 goes out as the code page's bytes.
+    while (!bytes.empty()) {
+      char32_t ch = 0;
+      int n = pc::DecodeUtf8(bytes, &ch);
+      if (n == 0 || ch < 0x80) {
+        encoded += bytes.front();
+        bytes.remove_prefix(1);
+        continue;
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
+      if (auto b = pc::UnicodeToCp437(ch)) encoded += static_cast<char>(*b);
+    }
+    bytes = encoded;
+  }
   while (!bytes.empty() && !closed_) {
     ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -123,8 +176,7 @@ bool PtySession::Pump(int timeout_ms) {
   for (;;) {
     ssize_t n = read(master_, buf, sizeof buf);
     if (n > 0) {
-      transcript_.append(buf, static_cast<size_t>(n));
-      vterm_input_write(vt_, buf, static_cast<size_t>(n));
+      Show(buf, static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -145,8 +197,7 @@ bool PtySession::PumpAtMost(size_t max_bytes, int timeout_ms) {
     n = read(master_, buf.data(), buf.size());
   } while (n < 0 && errno == EINTR);
   if (n > 0) {
-    transcript_.append(buf.data(), static_cast<size_t>(n));
-    vterm_input_write(vt_, buf.data(), static_cast<size_t>(n));
+    Show(buf.data(), static_cast<size_t>(n));
   } else if (!(n < 0 && errno == EAGAIN)) {
     closed_ = true;  // EIO: every slave descriptor is closed
   }
@@ -245,6 +296,13 @@ void PtySession::Resize(int rows, int cols) {
   ws.ws_col = static_cast<unsigned short>(cols);
   vterm_set_size(vt_, rows, cols);
   ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH
+}
+
+void PtySession::ClaimSize(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &ws);
 }
 
 void PtySession::CloseTerminal() {

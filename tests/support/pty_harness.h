@@ -3,6 +3,7 @@
 // a terminal would send them.
 #pragma once
 #include <sys/types.h>
+#include <termios.h>
 #include <vterm.h>
 
 #include <cstdint>
@@ -45,6 +46,10 @@ struct RunOptions {
   std::optional<int> delay_unit_us;
 
   int rows = 25, cols = 80;
+  // The terminal shows code page 437 (a DOS font, as BBS terminals): the
+  // program's bytes from 128 up are that code page's glyphs, and typed
+  // characters go to it as their code page bytes.
+  bool cp437_terminal = false;
 };
 
 class PtySession {
@@ -82,6 +87,14 @@ class PtySession {
   bool AltScreen() const { return alt_screen_; }
   bool AltScreenWasUsed() const { return alt_screen_used_; }
   void Resize(int rows, int cols);
+  // Sets the size the terminal claims (the kernel's window size, up to
+  // 65535 x 65535) while the screen read back keeps its own: for sizes no
+  // screen could have.
+  void ClaimSize(int rows, int cols);
+  // Rows that scrolled off the top into the terminal's scroll-back so far.
+  int ScrolledOff() const { return scrolled_off_; }
+  // The terminal's line settings (termios) as the program left them.
+  termios Settings() const;
   void Signal(int sig);
   // Closes the terminal's side, as closing a terminal window does.
   void CloseTerminal();
@@ -90,7 +103,10 @@ class PtySession {
 
  private:
   static int OnTermProp(VTermProp prop, VTermValue* val, void* user);
+  static int OnScrollBack(int cols, const VTermScreenCell* cells, void* user);
   static void OnOutput(const char* bytes, size_t len, void* user);
+  // What the program wrote, as the terminal takes it in.
+  void Show(const char* bytes, size_t len);
 
   pid_t pid_ = -1;
   int master_ = -1;
@@ -103,6 +119,8 @@ class PtySession {
   bool alt_screen_used_ = false;
   bool cursor_visible_ = true;
   int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  int scrolled_off_ = 0;
+  bool cp437_ = false;
   std::string transcript_;
 };
 

@@ -2,9 +2,12 @@
 the test's own, looked at as a user sees it.
 
 The walk: title, the menu with the bar on entry 2, the courier form with a
-handle typed, Ctrl+C, and the rows left on the terminal at the end. Each
-screen is taken from the terminal's window (ImageMagick's import) and held
-cell by cell against the same walk in tmux, the reference terminal:
+handle typed, Ctrl+C, and the rows left on the terminal at the end; also in
+xterm as TERM=xterm (its own default, of 8 colours by its description),
+and in an xterm of 80 x 24 (the default size) the whole way through the
+artist form with the function-key line called up. Each screen is taken
+from the terminal's window (ImageMagick's import) and held cell by cell
+against the same walk in tmux, the reference terminal:
 
   * the glyph: the terminal shows the reference's characters by themselves
     (white on black, each cell placed on its own) in a second window of the
@@ -17,16 +20,25 @@ The cell under the cursor is left out (terminals draw cursors their own way).
 Both terminals use the X core font 9x15 (xfonts-base), drawn without
 smoothing, so equal glyphs are equal pixels.
 
-Usage: real_terminals_test.py PATH/TO/ZENTHAPP
+And what a user does with them: the keypad's digits typed into an answer
+with Num Lock on (xterm, rxvt-unicode and tmux), rxvt-unicode's Ctrl+End,
+and xterm's palette as it was before the run (a colour the program changes
+and one it does not), read back from xterm itself.
+
+Usage: real_terminals_test.py PATH/TO/ZENTHAPP [TEST ...]
 Skips, saying why, where a terminal, tmux, Xvfb, xdotool or import is missing.
+With ZENTH_KEEP_SHOTS=DIR a screen that differs is kept there: the
+terminal's picture (term.png) and the reference's text and colours.
 """
 
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "e2e"))
@@ -69,13 +81,15 @@ class Cell:
         return (self.ch, self.fg, self.bg) == (other.ch, other.fg, other.bg)
 
 
-def parse_capture(text):
-    """tmux capture-pane -e output: ROWS rows of Cells with VGA colours
-    (the terminal's own default colours count as light grey on black)."""
+def parse_capture(text, rows=ROWS):
+    """tmux capture-pane -e output: rows rows of Cells with VGA colours
+    (the terminal's own default colours count as light grey on black).
+    tmux writes a colour when it changes, from one row to the next too."""
     grid = []
     sgr = re.compile(r"\x1b\[([0-9;]*)m")
-    for line in (text.split("\n") + [""] * ROWS)[:ROWS]:
-        row, fg, bg, pos = [], 7, 0, 0
+    fg, bg = 7, 0
+    for line in (text.split("\n") + [""] * rows)[:rows]:
+        row, pos = [], 0
         while pos < len(line):
             m = sgr.match(line, pos)
             if m:
@@ -113,12 +127,13 @@ def need(*tools):
 
 
 class Tmux:
-    """The reference: ZENTHAPP in an 80 x 25 tmux of its own."""
+    """The reference: ZENTHAPP in an 80 x 25 (or rows) tmux of its own."""
 
-    def __init__(self, cwd):
+    def __init__(self, cwd, rows=ROWS):
         self.sock = os.path.join(cwd, "tmux.sock")
         self.cwd = cwd
-        self.run("-f", "/dev/null", "new-session", "-d", "-x", str(COLS), "-y", str(ROWS), "-c", cwd,
+        self.rows = rows
+        self.run("-f", "/dev/null", "new-session", "-d", "-x", str(COLS), "-y", str(rows), "-c", cwd,
                  f"sh -c '{ZENTHAPP}; sleep 600'")
         self.run("set", "-g", "status", "off")
 
@@ -133,7 +148,7 @@ class Tmux:
         self.run("send-keys", *keys)
 
     def screen(self):
-        return parse_capture(self.run("capture-pane", "-p", "-e", "-N")), self.cursor()
+        return parse_capture(self.run("capture-pane", "-p", "-e", "-N"), self.rows), self.cursor()
 
     def cursor(self):
         # Where the cursor is, shown or not: a hidden cursor may still be
@@ -183,19 +198,21 @@ def walk_steps():
 
 
 class Terminal:
-    """One terminal emulator window on the display, running argv."""
+    """One terminal emulator window on the display, running argv; xterm
+    with the terminal type term."""
 
-    def __init__(self, display, kind, argv, cwd, top=0):
+    def __init__(self, display, kind, argv, cwd, top=0, rows=ROWS, term="xterm-256color", resources=()):
         self.display = display
-        where = f"{COLS}x{ROWS}+0+{top}"
+        where = f"{COLS}x{rows}+0+{top}"
         if kind == "xterm":
-            cmd = ["xterm", "-tn", "xterm-256color", "-fn", FONT, "-geometry", where, "+sb",
+            cmd = ["xterm", *[a for r in resources for a in ("-xrm", r)], "-tn", term, "-fn", FONT,
+                   "-geometry", where, "+sb",
                    "-b", "0", "-bw", "0", "-bg", "black", "-fg", "#aaaaaa", "-xrm", "XTerm*cursorBlink: false",
                    "-e", *argv]
         else:
             cmd = ["urxvt", "-fn", FONT, "-geometry", where, "+sb", "-b", "0", "-bg", "black",
                    "-fg", "#aaaaaa", "-e", *argv]
-        self.app = display.start(cmd, cwd=cwd)
+        self.app = display.start(cmd, cwd=cwd, env={"LANG": "C.UTF-8", "LC_ALL": "", "LC_CTYPE": ""})
         self.app.wait_window()
 
     def picture(self):
@@ -224,7 +241,7 @@ def cell_pixels(image, r, c):
 def compare(shown, glyphs, grid, cursor):
     """Differences between the terminal's picture and the reference, cell by cell."""
     faults = []
-    for r in range(ROWS):
+    for r in range(len(grid)):
         for c in range(COLS):
             if cursor == (r, c):
                 continue
@@ -244,20 +261,87 @@ def compare(shown, glyphs, grid, cursor):
     return faults
 
 
+# The artist form's questions, and the answers the walks give.
+QUESTIONS = ["handle", "first name", "current affiliations", "past affiliations", "area code", "state",
+             "phone number", "age", "years modeming", "years drawing", "board name (if any)", "board number",
+             "other board info (optional)", "position applying for (ans/asc/rip/vga/etc)",
+             "can you release every month", "if so, how many (average)",
+             "do you need a courier to pick up your work"]
+ANSWERS = [f"a{i}" for i in range(17)] + [f"t{i}" for i in range(10)]  # no tmux key names (F1)
+
+
+def record_line(fields):
+    return ("".join(("," if i else "") + f'"{f}"' for i, f in enumerate(fields)) + "\r\n").encode()
+
+
+def typed(text):
+    """The keys that type text, as xdotool names them."""
+    names = {" ": "space", ".": "period", "(": "parenleft", ")": "parenright"}
+    return " ".join(names.get(c, c) for c in text)
+
+
+# The whole way in a terminal of 24 rows: the title, the menu, the artist
+# form with every answer (in view as it is typed) and the function-key line
+# on the screen's row 25 (in view when called up), the pause prompt after
+# the form, and the rows left after quitting from the menu.
+def eighty_by_twentyfour_steps():
+    def title(g):
+        return find_row(g, "[PAUSE]") == 16 and [g[16][c].fg for c in (36, 37, 41, 42)] == [5, 10, 10, 5]
+
+    def menu(g):
+        return find_row(g, "apply as an artist") == 12 and g[12][31].fg == 10
+
+    def last_answer_and_key_line(g):
+        rows = rows_text(g)
+        return find_row(g, f"{QUESTIONS[16]} :{ANSWERS[16]}") >= 0 and rows[23].startswith("1       2       3")
+
+    def pause(g):
+        r = find_row(g, "[PAUSE]")
+        return r > 0 and [g[r][c].fg for c in (36, 37, 41, 42)] == [5, 10, 10, 5]
+
+    def left(g):
+        return find_row(g, "kid tested, mother approved!") >= 0
+
+    answers = []
+    for a in ANSWERS[:16]:
+        answers += [(typed(a), a), ("Return", "Enter")]
+    answers.append((typed(ANSWERS[16]), ANSWERS[16]))
+    rest = [("ctrl+t", "C-t"), ("Return", "Enter")]
+    for a in ANSWERS[17:]:
+        rest += [(typed(a), a), ("Return", "Enter")]
+    return [("title", [], title),
+            ("menu", [("space", "Space")], menu),
+            ("artist form's last answer, function-key line", [("Return", "Enter")] + answers +
+             [("ctrl+t", "C-t")], last_answer_and_key_line),
+            ("pause prompt after the form", rest, pause),
+            ("rows left after quitting", [("space", "Space"), ("4", "4"), ("Return", "Enter")], left)]
+
+
+def ready_to_type():
+    """The program has started and reads its keys raw: typed keys then wait in its queue."""
+    time.sleep(1.5)
+
+
 class RealTerminals(unittest.TestCase):
-    def walk(self, kind):
+    def needs(self, kind):
         why = need("Xvfb", "xdotool", "import", "tmux", "xterm" if kind == "xterm" else "urxvt")
         if why:
             self.skipTest(why)
         if not os.path.exists("/usr/share/fonts/X11/misc/9x15.pcf.gz"):
             self.skipTest("the X core font 9x15 is not installed (Debian package xfonts-base)")
+
+    def walk(self, kind, steps=walk_steps, rows=ROWS, term_type="xterm-256color"):
+        """The steps in the terminal and in the reference, screen by screen;
+        the folders the two ran in, for their files."""
+        self.needs(kind)
         # The terminal at the top of the screen, the reference's glyphs below it.
         with tempfile.TemporaryDirectory() as ref_dir, tempfile.TemporaryDirectory() as dir_, \
                 harness.Display(width=COLS * CELL_W, height=2 * ROWS * CELL_H + 40) as display:
-            tmux = Tmux(ref_dir)
+            tmux = Tmux(ref_dir, rows)
             try:
-                term = Terminal(display, kind, ["sh", "-c", f"{ZENTHAPP}; sleep 600"], dir_)
-                for name, keys, ready in walk_steps():
+                term = Terminal(display, kind, ["sh", "-c", f"{ZENTHAPP}; sleep 600"], dir_, rows=rows,
+                                term=term_type)
+                for name, keys, ready in steps():
                     for xkeys, tkeys in keys:
                         term.keys(xkeys)
                         tmux.keys(tkeys)
@@ -273,7 +357,7 @@ class RealTerminals(unittest.TestCase):
                     with open(path, "wb") as f:
                         f.write(replay_bytes(grid))
                     glyphs = Terminal(display, kind, ["sh", "-c", f"cat {path}; sleep 600"], dir_,
-                                      top=ROWS * CELL_H + 30)
+                                      top=ROWS * CELL_H + 30, rows=rows)
                     shots = []
 
                     def drawn():
@@ -292,11 +376,20 @@ class RealTerminals(unittest.TestCase):
                     try:
                         wait(f"{kind} to show the {name}", same)
                     except harness.HarnessError:
-                        pass
+                        if os.environ.get("ZENTH_KEEP_SHOTS"):
+                            keep = os.environ["ZENTH_KEEP_SHOTS"]
+                            subprocess.run(["import", "-window", str(term.app.window), f"{keep}/term.png"],
+                                           env=display.env)
+                            with open(f"{keep}/ref.txt", "w") as f:
+                                f.write("\n".join(rows_text(grid)) + "\n")
+                                for row in grid:
+                                    f.write(" ".join(f"{c.fg:x}{c.bg:x}" for c in row) + "\n")
                     self.assertEqual(faults[:12], [], f"{kind}, {name}: {len(faults)} cells differ "
                                                       f"(cursor at {cursor})")
-                    print(f"{kind}, {name}: all {ROWS * COLS} cells as in the reference "
+                    print(f"{kind}, {name}: all {len(grid) * COLS} cells as in the reference "
                           f"(row 1 {rows_text(grid)[0][:40]!r}...)")
+                return (read_file(os.path.join(ref_dir, "ARTIST.APP")),
+                        read_file(os.path.join(dir_, "ARTIST.APP")))
             finally:
                 tmux.close()
 
@@ -306,7 +399,134 @@ class RealTerminals(unittest.TestCase):
     def test_rxvt_unicode(self):
         self.walk("urxvt")
 
+    # xterm's own default TERM, of 8 colours by its description: xterm
+    # answers the colour query, and the colours are the VGA's as under
+    # xterm-256color (brown is not xterm's yellow).
+    def test_xterm_as_plain_xterm(self):
+        self.walk("xterm", term_type="xterm")
+
+    # The default size of a terminal window: the whole way through, the
+    # record written.
+    def test_xterm_eighty_by_twentyfour(self):
+        reference, record = self.walk("xterm", eighty_by_twentyfour_steps, rows=24)
+        self.assertEqual(record, record_line(ANSWERS))
+        self.assertEqual(reference, record)
+
+    def fill_form(self, kind, first_answer_keys, tmux_keys=None, resources=()):
+        """Starts ZENTHAPP in the terminal (or, with tmux_keys, in tmux), types
+        the first answer of the artist form with the keys given and ends the
+        form with Enter; the record it writes."""
+        self.needs(kind)
+        with tempfile.TemporaryDirectory() as dir_, harness.Display(width=COLS * CELL_W,
+                                                                    height=ROWS * CELL_H + 40) as display:
+            record = os.path.join(dir_, "ARTIST.APP")
+            if tmux_keys is not None:
+                tmux = Tmux(dir_)
+                try:
+                    ready_to_type()
+                    tmux.keys("Space")
+                    tmux.keys("Enter")
+                    tmux.keys(*tmux_keys)
+                    for _ in range(27):
+                        tmux.keys("Enter")
+                    wait("the record", lambda: os.path.exists(record) and os.path.getsize(record) > 0)
+                finally:
+                    tmux.close()
+            else:
+                term = Terminal(display, kind, ["sh", "-c", f"{ZENTHAPP}; sleep 600"], dir_,
+                                resources=resources)
+                ready_to_type()
+                term.keys("space Return")
+                first_answer_keys(term)
+                term.keys(" ".join(["Return"] * 27))
+                wait("the record", lambda: os.path.exists(record) and os.path.getsize(record) > 0)
+            return read_file(record)
+
+    def keypad_answer(self, kind, resources=()):
+        def keys(term):
+            term.app._xdotool("key", "Num_Lock")
+            try:
+                term.keys("KP_1 KP_2 KP_3 KP_0 KP_Decimal KP_5 KP_Add KP_9")
+            finally:
+                term.app._xdotool("key", "Num_Lock")
+        record = self.fill_form(kind, keys, resources=resources)
+        self.assertEqual(record.split(b",")[0], b'"1230.5+9"', record[:40])
+
+    # The keypad's digits with Num Lock on, in an answer (an area code, a
+    # phone number, an age): each the digit it says. xterm as a VT100's
+    # keypad (numLock off: application mode wins over Num Lock, ESC O w for
+    # 7, which the description calls ka1) and as it comes.
+    def test_keypad_digits_xterm(self):
+        self.keypad_answer("xterm", resources=["XTerm*numLock: false"])
+        self.keypad_answer("xterm")
+
+    def test_keypad_digits_rxvt_unicode(self):
+        self.keypad_answer("urxvt")
+
+    def test_keypad_digits_tmux(self):
+        record = self.fill_form("xterm", None, ["KP1", "KP2", "KP3", "KP0", "KP.", "KP5", "KP+", "KP9"])
+        self.assertEqual(record.split(b",")[0], b'"1230.5+9"', record[:40])
+
+    # rxvt-unicode's Ctrl+End (ESC [ 8 ^) deletes to the end of the answer.
+    def test_ctrl_end_rxvt_unicode(self):
+        def keys(term):
+            term.keys("a b c d e f Home Right Right ctrl+End")
+        record = self.fill_form("urxvt", keys)
+        self.assertEqual(record.split(b",")[0], b'"ab"', record[:40])
+
+    # A theme set at run time stays: the colour of an entry the program
+    # changes (207) and of one it does not (1), set before the run, read
+    # back from xterm after it.
+    def test_xterm_palette_as_it_was(self):
+        self.needs("xterm")
+        with tempfile.TemporaryDirectory() as dir_, harness.Display(width=COLS * CELL_W,
+                                                                    height=ROWS * CELL_H + 40) as display:
+            told = os.path.join(dir_, "colours")
+            script = (f"printf '\\033]4;1;rgb:1212/3434/5656\\033\\\\\\033]4;207;rgb:0101/0202/0303\\033\\\\'; "
+                      f"{ZENTHAPP}; {sys.executable} {os.path.abspath(__file__)} --ask-colours 1 207 >{told}; "
+                      "sleep 600")
+            term = Terminal(display, "xterm", ["sh", "-c", script], dir_)
+            ready_to_type()
+            term.keys("space 4 Return")
+            wait("the colours told", lambda: os.path.exists(told) and b"207" in read_file(told))
+            colours = read_file(told).decode()
+            self.assertIn("4;1;rgb:1212/3434/5656", colours)
+            self.assertIn("4;207;rgb:0101/0202/0303", colours)
+
+
+def read_file(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
+def ask_colours(entries):
+    """Asks the terminal (/dev/tty) for the palette entries' colours and
+    prints what it answers (run inside xterm)."""
+    import termios
+    import tty
+    fd = os.open("/dev/tty", os.O_RDWR)
+    saved = termios.tcgetattr(fd)
+    tty.setraw(fd)
+    try:
+        ask = "".join(f"\033]4;{n};?\033\\" for n in entries) + "\033[5n"
+        os.write(fd, ask.encode())
+        got = b""
+        deadline = time.monotonic() + 5
+        while b"\033[0n" not in got and time.monotonic() < deadline:
+            if select.select([fd], [], [], 0.2)[0]:
+                got += os.read(fd, 1024)
+    finally:
+        termios.tcsetattr(fd, termios.TCSADRAIN, saved)
+        os.close(fd)
+    print(got.decode("ascii", "replace").replace("\033", " "))
+
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--ask-colours":
+        ask_colours(int(n) for n in sys.argv[2:])
+        sys.exit(0)
     ZENTHAPP = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

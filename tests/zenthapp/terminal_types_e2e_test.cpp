@@ -13,13 +13,16 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch.h"
 #include "tests/support/scratch_dir.h"
 
 namespace e2e {
@@ -49,20 +52,36 @@ Shot Take(const PtySession& s) {
 struct Walk {
   std::vector<Shot> shots;
   std::string failure;
+  std::string transcript;  // everything the program wrote
+};
+
+// How a walk's terminal is set up beyond its type.
+struct WalkSetup {
+  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::string> args;
+  bool cp437_terminal = false;
 };
 
 // With a reference walk, each screen is taken once its text is the
 // reference's (or 15 s have passed); without, once its colours are final.
 // (and its colours too, with same_colours).
 Walk WalkThrough(const std::string& term, const std::string& dir, const Walk* ref = nullptr,
-                 bool same_colours = false) {
+                 bool same_colours = false, const WalkSetup& setup = {}) {
   Walk walk;
   RunOptions o;
   o.program = ZENTHAPP_PATH;
   o.cwd = dir;
   o.term = term;
   o.delay_unit_us = kQuickDelayUnitUs;
+  o.env = setup.env;
+  o.args = setup.args;
+  o.cp437_terminal = setup.cp437_terminal;
   PtySession s(o);
+  struct KeepTranscript {
+    const PtySession& s;
+    Walk& walk;
+    ~KeepTranscript() { walk.transcript = s.transcript(); }
+  } keep{s, walk};
   auto shows = [&](int row, const std::string& text) {
     if (s.WaitForText(row, text, kStepMs)) return true;
     walk.failure =
@@ -184,6 +203,214 @@ INSTANTIATE_TEST_SUITE_P(Types, TerminalTypes,
                                            TypeCase{"AnsiWrapRules", "ansi"}),
                          [](const ::testing::TestParamInfo<TypeCase>& p) {
                            return std::string(p.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Descriptions whose strings carry padding, and those without an
+// alternate screen.
+
+// The terminal types the tests run ZENTHAPP and the front end under.
+const char* const kTestTypes[] = {"xterm-256color",  "xterm",         "linux",
+                                  "screen-256color", "tmux-256color", "rxvt-unicode-256color",
+                                  "vt220",           "vt100",         "vt102",
+                                  "vt420",           "ansi",          "putty",
+                                  "putty-256color",  "xterm-direct",  "alacritty"};
+
+// The description as infocmp prints it; empty where this machine has none.
+std::string Description(const std::string& term) {
+  std::string out;
+  FILE* p = popen(("infocmp -1 '" + term + "' 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Every type of the test set whose description has padding in it: the
+// screens as under xterm-256color, and no padding written as text (the
+// VT100's cup ends in $<5>, its sgr0 in $<2>).
+TEST(PaddedTypes, NeverShowTheirPadding) {
+  pc::test::ScratchDir scratch("zenth-padded");
+  Walk want = WalkThrough("xterm-256color", scratch.str());
+  ASSERT_EQ(want.shots.size(), 4u) << want.failure;
+  int padded = 0;
+  for (const char* term : kTestTypes) {
+    const std::string description = Description(term);
+    if (description.find("$<") == std::string::npos) continue;
+    SCOPED_TRACE(term);
+    ++padded;
+    Walk got = WalkThrough(term, scratch.str(), &want);
+    ASSERT_EQ(got.shots.size(), 4u) << got.failure;
+    for (int i = 0; i < 3; ++i)
+      for (int r = 0; r < 25; ++r) EXPECT_EQ(got.shots[i].rows[r], want.shots[i].rows[r]) << r + 1;
+    const size_t at = got.transcript.find("$<");
+    EXPECT_EQ(at, std::string::npos) << got.transcript.substr(at == std::string::npos ? 0 : at, 40);
+  }
+  EXPECT_GE(padded, 3) << "vt100, vt102 and vt420 at least";
+}
+
+// Types without an alternate screen (the Linux console, ANSI, the VT220):
+// the rows left at the end go over the last screen from the top, the
+// cursor on the row after them, and nothing scrolls away into the
+// scroll-back (where the last screen once showed twice).
+class NoAlternateScreen : public ::testing::TestWithParam<const char*> {
+ protected:
+  pc::test::ScratchDir scratch_{"zenth-no-altscreen"};
+};
+
+TEST_P(NoAlternateScreen, LeavesTheRowsAtTheTop) {
+  for (bool by_break : {false, true}) {
+    SCOPED_TRACE(by_break ? "Ctrl+C in the form" : "quit from the menu");
+    RunOptions o;
+    o.program = ZENTHAPP_PATH;
+    o.cwd = scratch_.str();
+    o.term = GetParam();
+    o.delay_unit_us = kQuickDelayUnitUs;
+    PtySession s(o);
+    ASSERT_TRUE(s.WaitForText(17, "[PAUSE]", kStepMs)) << s.RowText(17);
+    s.Char(' ');
+    ASSERT_TRUE(s.WaitForText(14, "apply as a courier", kStepMs));
+    std::vector<std::string> want;
+    if (by_break) {
+      s.Key(VTERM_KEY_ENTER);
+      ASSERT_TRUE(s.WaitForText(1, "artist application generator", kStepMs));
+      for (char c : std::string("vexel")) s.Char(static_cast<unsigned char>(c));
+      ASSERT_TRUE(s.WaitForText(6, "handle :vexel", kStepMs));
+      s.Char(U'c', VTERM_MOD_CTRL);
+      ASSERT_TRUE(s.WaitForText(6, "*Break*", kStepMs)) << s.RowText(6);
+      int last = 25;
+      while (last > 1 && s.RowText(last).empty()) --last;
+      for (int r = 1; r <= last; ++r) want.push_back(s.RowText(r));
+    } else {
+      for (char c : std::string("4\r")) s.Char(static_cast<unsigned char>(c));
+    }
+    auto status = s.WaitExit(kStepMs);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_FALSE(s.AltScreenWasUsed());
+    if (!by_break) {
+      EXPECT_EQ(s.RowText(1), "zenth \u2219 application generator version 1.0");
+      want = {s.RowText(1), s.RowText(2), s.RowText(3), s.RowText(4)};
+      EXPECT_NE(s.RowText(4).find("kid tested, mother approved!"), std::string::npos)
+          << s.RowText(4);
+    }
+    for (size_t r = 0; r < want.size(); ++r) EXPECT_EQ(s.RowText(static_cast<int>(r) + 1), want[r]);
+    const int after = static_cast<int>(want.size()) + 1;
+    EXPECT_EQ(s.CursorRow(), after);
+    EXPECT_EQ(s.CursorCol(), 1);
+    for (int r = after; r <= 25; ++r) EXPECT_EQ(s.RowText(r), "") << "row " << r;
+    EXPECT_EQ(s.ScrolledOff(), 0) << "rows went into the scroll-back";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, NoAlternateScreen, ::testing::Values("linux", "ansi", "vt220"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
+
+// The rows left at the end are cleared to the terminal's edge in their own
+// colour (black), so that a terminal of light colours shows them whole
+// and not ragged: the cells after a row's text have the screen's black.
+TEST(RowsLeftBehind, AreTheirColourToTheEdge) {
+  pc::test::ScratchDir scratch("zenth-rows-left");
+  RunOptions o;
+  o.program = ZENTHAPP_PATH;
+  o.cwd = scratch.str();
+  o.delay_unit_us = kQuickDelayUnitUs;
+  o.cols = 100;  // wider than the screen: to the terminal's edge
+  PtySession s(o);
+  ASSERT_TRUE(s.WaitForText(17, "[PAUSE]", kStepMs));
+  s.Char(' ');
+  ASSERT_TRUE(s.WaitForText(14, "apply as a courier", kStepMs));
+  for (char c : std::string("4\r")) s.Char(static_cast<unsigned char>(c));
+  auto status = s.WaitExit(kStepMs);
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  int row = 0;
+  for (int r = 1; r <= 25 && !row; ++r)
+    if (s.RowText(r).find("kid tested, mother approved!") != std::string::npos) row = r;
+  ASSERT_GT(row, 2);
+  for (int r = row - 2; r <= row; ++r) {
+    for (int c : {60, 80, 100}) {
+      const ScreenCell cell = s.At(r, c);
+      EXPECT_EQ(NearestVgaColour(cell.bg), 0) << "row " << r << " col " << c;
+      EXPECT_GE(cell.bg_index, 16)
+          << "the screen's black, not the terminal's default: row " << r << " col " << c;
+    }
+  }
+  EXPECT_EQ(s.At(row + 1, 1).bg_index, -1) << "after the rows, the terminal's own colours";
+}
+
+// ---------------------------------------------------------------------------
+// A terminal of code page 437.
+
+// With LANG=C (a locale of another character set), or with --cp437 in a
+// UTF-8 locale, the terminal is taken to show code page 437: the screens
+// are the same on it as UTF-8 ones are on theirs, no UTF-8 goes out, and a
+// character typed as its code page byte (e acute, 0x82) is stored as such.
+void PrintTo(const WalkSetup& setup, std::ostream* os) {
+  *os << (setup.args.empty() ? "LANG=C" : "--cp437");
+}
+
+class Cp437Terminal : public ::testing::TestWithParam<WalkSetup> {};
+
+TEST_P(Cp437Terminal, ShowsTheScreensAndReadsItsBytes) {
+  const WalkSetup& cp437 = GetParam();
+  pc::test::ScratchDir scratch("zenth-cp437");
+  Walk want = WalkThrough("xterm-256color", scratch.str());
+  ASSERT_EQ(want.shots.size(), 4u) << want.failure;
+  Walk got = WalkThrough("xterm-256color", scratch.str(), &want, true, cp437);
+  ASSERT_EQ(got.shots.size(), 4u) << got.failure;
+  const char* names[] = {"title", "menu", "form", "exit"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(got.shots[i].rows[r], want.shots[i].rows[r]) << r + 1;
+    for (size_t c = 0; c < want.shots[i].colours.size(); ++c) {
+      EXPECT_EQ(got.shots[i].colours[c], want.shots[i].colours[c])
+          << "row " << c / 80 + 1 << " col " << c % 80 + 1;
+      if (got.shots[i].colours[c] != want.shots[i].colours[c]) break;
+    }
+  }
+  EXPECT_EQ(got.transcript.find("\xe2\x96"), std::string::npos) << "UTF-8 block elements";
+
+  RunOptions o;
+  o.program = ZENTHAPP_PATH;
+  o.args = cp437.args;
+  o.cwd = scratch.str();
+  o.delay_unit_us = kQuickDelayUnitUs;
+  o.env = cp437.env;
+  o.cp437_terminal = true;
+  PtySession s(o);
+  ASSERT_TRUE(s.WaitForText(17, "[PAUSE]", kStepMs));
+  s.Char(' ');
+  ASSERT_TRUE(s.WaitForText(14, "apply as a courier", kStepMs));
+  s.Key(VTERM_KEY_DOWN);
+  s.Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s.WaitForText(1, "courier application generator", kStepMs));
+  s.Char(U'r');
+  s.Char(U'\u00e9');
+  s.Char(U'n');
+  ASSERT_TRUE(s.WaitForText(6, "handle :r\u00e9n", kStepMs)) << s.RowText(6);
+  for (int i = 0; i < 16; ++i) s.Key(VTERM_KEY_ENTER);  // the courier form's 16 questions
+  ASSERT_TRUE(s.WaitFor([&] { return s.CursorRow() == 10 && s.CursorCol() == 2; }, kStepMs));
+  for (int i = 0; i < 10; ++i) s.Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s.WaitFor(
+      [&] {
+        for (int r = 1; r <= 25; ++r)
+          if (s.RowText(r).find("[PAUSE]") != std::string::npos) return true;
+        return false;
+      },
+      kStepMs));
+  const std::string record = zenth::testing::Slurp(scratch.path() / "COURIER.APP");
+  EXPECT_EQ(record.substr(0, 5), "\"r\x82n\"") << record.substr(0, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Cp437Terminal,
+                         ::testing::Values(WalkSetup{.env = {{"LANG", "C"}},
+                                                     .cp437_terminal = true},
+                                           WalkSetup{.args = {"--cp437"}, .cp437_terminal = true}),
+                         [](const ::testing::TestParamInfo<WalkSetup>& p) {
+                           return std::string(p.param.args.empty() ? "LangC" : "Option");
                          });
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Draws quazmor.pcx, the demo's picture: a dusk sky with stars and cloud
-// streaks, a striped sun, two pixel-drawn mountain ranges lit from the
-// sun's side, a glossy grid floor with the sun's rippled reflection, a
-// brushed-steel title plate with bevelled gold letters, and a signature.
-// The demo scrolls it round both ways, so it is a tile: every field across
-// repeats with the width; the grid, which repeats by mirroring opposite the
-// sun, has a road laid over the mirror's axis, running to a vanishing point
-// of its own; and a steel rail with a neon seam runs along the bottom edge
-// and on over the top one, so the wrap downwards falls inside it. The
+// streaks, a striped sun setting in a valley between two pixel-drawn
+// mountain ranges lit from the sun's side, a glossy grid floor with the
+// sun's rippled reflection, a brushed-steel title plate with bevelled gold
+// letters, and a signature. The demo scrolls it round both ways, so it is
+// a tile: every field across repeats with the width. The sun stands in the
+// middle, so the point where a repeating scene must turn its light round
+// (half a width from the sun) is the wrap itself, where the mountains are
+// lit from the front; the grid's depth lines run to one vanishing point
+// under the sun and glow only as far as the sun lights the floor, so they
+// have faded out before they could meet their own copies at the wrap. A
+// steel rail with a neon seam runs along the bottom edge and on over the
+// top one, so the wrap downwards falls inside it. The
 // scene is sampled 4 x 4 per pixel; each sample knows which ramps its layer
 // draws with, and a pixel is matched only against the ramps of its own
 // samples (a gold edge over steel stays gold and steel). Everything is
@@ -28,9 +32,7 @@ constexpr int kW = 320, kH = 200;
 constexpr int kSs = 4;  // samples per pixel along each axis
 constexpr int kHW = kW * kSs, kHH = kH * kSs;
 constexpr float kHorizon = 128.0f;
-constexpr float kSunX = 234.0f, kSunY = 104.0f, kSunR = 36.0f;
-// The road's vanishing point: opposite the sun, where the grid's mirror is.
-constexpr float kRoadX = kSunX - kW / 2.0f;
+constexpr float kSunX = 160.0f, kSunY = 104.0f, kSunR = 34.0f;
 // The rail over the vertical wrap: its last rows at the bottom, its first
 // ones at the top.
 constexpr int kRailBottom = 5, kRailTop = 5;
@@ -154,13 +156,13 @@ Rgb RampColour(int ramp, float t) {
 // ---- The title: chunky letters of our own, 7 x 9 cells each ---------------
 
 const char* const kLetters[7][9] = {
-    {".#####.", "##...##", "##...##", "##...##", "##.#.##", "##.####", "##..##.", ".######",
-     "......#"},  // Q
+    {".#####.", "##...##", "##...##", "##...##", "##...##", "##...##", "##..###", ".######",
+     ".....##"},  // Q
     {"##...##", "##...##", "##...##", "##...##", "##...##", "##...##", "##...##", ".#####.",
      "......."},  // U
     {"..###..", ".##.##.", "##...##", "##...##", "#######", "##...##", "##...##", "##...##",
      "......."},  // A
-    {"#######", ".....##", "....##.", "...##..", "..##...", ".##....", "##.....", "#######",
+    {"#######", "....###", "...###.", "..###..", ".###...", "###....", "###....", "#######",
      "......."},  // Z
     {"##...##", "###.###", "#######", "##.#.##", "##...##", "##...##", "##...##", "##...##",
      "......."},  // M
@@ -171,9 +173,9 @@ const char* const kLetters[7][9] = {
 };
 
 constexpr float kPlateX0 = 22, kPlateX1 = 298, kPlateY0 = 9, kPlateY1 = 61;
-constexpr float kCell = 4.6f;       // letter cell size in pixels
+constexpr float kCell = 4.3f;       // letter cell size in pixels
 constexpr float kLetterGap = 4.0f;  // pixels between letters
-constexpr float kTitleY = 17.0f;
+constexpr float kTitleY = 18.0f;
 
 bool LetterCell(int letter, int cx, int cy) {
   if (cx < 0 || cx >= 7 || cy < 0 || cy >= 9) return false;
@@ -203,9 +205,15 @@ bool InTitle(float x, float y) {
 // ---- Scene layers ---------------------------------------------------------
 
 // Both ranges repeat across the width, so the horizon meets itself where
-// the picture wraps.
-float RidgeFarRaw(float x) { return 94 + 26 * (1 - Ridged(x, 4, 11, 5)); }
-float RidgeNearRaw(float x) { return 112 + 16 * (1 - Ridged(x, 6, 23, 5)); }
+// the picture wraps. They sink into a valley where the sun sets and rise to
+// their full height a third of the width away from it.
+float Valley(float x) { return Smooth(12.0f, 100.0f, std::fabs(WrapDx(x, kSunX))); }
+float RidgeFarRaw(float x) {
+  return kHorizon - (6 + 28 * Valley(x)) * (0.3f + 0.7f * Ridged(x, 4, 11, 5));
+}
+float RidgeNearRaw(float x) {
+  return kHorizon - (3 + 14 * Valley(x)) * (0.35f + 0.65f * Ridged(x, 6, 23, 5));
+}
 
 // A crest one pixel wide that rises above both its neighbours would stand
 // as a needle: no pixel column rises more than a pixel above the lower of
@@ -233,16 +241,18 @@ Rgb Sky(float x, float y) {
   float d = std::hypot(WrapDx(x, kSunX), (y - kSunY) * 1.15f);
   float glow = std::exp(-std::max(0.0f, d - kSunR) / 22.0f) * 0.55f;
   c = c + (RampColour(1, 0.6f) + c * -1) * glow;
-  // Stars in the upper sky: one hashed point in some of the 10 x 10 cells
-  // (32 across, so they repeat with the width), none in the top rows.
-  if (y < 70) {
+  // Stars: one hashed point in some of the 10 x 10 cells (32 across, so
+  // they repeat with the width), none in the top rows, fading out into
+  // the dusk and the sun's glow.
+  if (y < 100) {
     int gx = static_cast<int>(std::floor(x / 10)), gy = static_cast<int>(std::floor(y / 10));
     int hx = ((gx % 32) + 32) % 32;
     float sx = gx * 10 + 2 + 6 * Hash01(hx, gy, 77), sy = gy * 10 + 2 + 6 * Hash01(hx, gy, 78);
     float size = 0.35f + 0.65f * Hash01(hx, gy, 79);
     float present = Hash01(hx, gy, 80) < 0.42f && gy > 0 ? 1.0f : 0.0f;
     float r = std::hypot(x - sx, y - sy);
-    float star = present * std::exp(-r * r / (size * size * 0.7f)) * (1 - Smooth(30, 70, y));
+    float star = present * std::exp(-r * r / (size * size * 0.7f)) * (1 - Smooth(50, 98, y)) *
+                 (1 - Clamp01(glow * 2.5f));
     c = Mix(c, {235, 230, 255}, Clamp01(star * 1.3f));
   }
   return c;
@@ -329,35 +339,54 @@ Rgb Mountains(float x, float y, bool& hit, bool& flat) {
   return {};
 }
 
-// The floor below the horizon: a perspective grid whose vanishing point is
-// under the sun. Across, the grid is mirrored at the point opposite the sun,
-// so its lines continue over the left and right edges.
+// The floor below the horizon: a perspective grid whose depth lines run to
+// one vanishing point, under the sun. They glow only in the path the sun
+// lights across the floor, which widens towards the viewer, and have faded
+// out before they reach the wrap, half a width from the sun: a grid of
+// converging lines cannot repeat with the width, so where it would have to
+// meet its copy there is nothing of it. The cross lines, parallel to the
+// horizon, run all the way round.
 Rgb Floor(float x, float y) {
   float dy = y - kHorizon + 0.6f;
-  float z = 60.0f / dy;                  // distance
-  float wx = WrapDx(x, kSunX) * z / 22;  // world across
-  float per_px = z / 22;                 // world units per pixel across
-  float fz = z * 0.9f;
-  float per_py = 0.9f * 60.0f / (dy * dy);  // world units per pixel down
+  float z = 60.0f / dy;  // distance
+  float dx = WrapDx(x, kSunX);
+  float wx = dx * z / 22;  // world across
+  float per_px = z / 22;   // world units per pixel across
+  float fz = z * 1.6f;
+  float per_py = 1.6f * 60.0f / (dy * dy);  // world units per pixel down
   float lx = std::fabs(wx - std::round(wx)) / std::max(per_px, 1e-3f);
   float lz = std::fabs(fz - std::round(fz)) / std::max(per_py, 1e-3f);
   // Lines closer together than a few pixels would beat against the pixel
   // grid: they fade out as they crowd towards the horizon.
-  float room_x = Smooth(3.0f, 8.0f, 1 / std::max(per_px, 1e-3f));
+  float room_x = Smooth(4.0f, 9.0f, 1 / std::max(per_px, 1e-3f));
   float room_z = Smooth(2.0f, 5.0f, 1 / std::max(per_py, 1e-3f));
-  float line =
-      std::max((1 - Smooth(0.3f, 1.3f, lx)) * room_x, (1 - Smooth(0.3f, 1.3f, lz)) * room_z);
+  // The sun's path: as wide as the lines' slope allows, so that at every
+  // row it has closed before half a width.
+  float path = 1 - Smooth(0.9f, 2.1f, std::fabs(dx) / dy);
+  float depth_line = (1 - Smooth(0.3f, 1.3f, lx)) * room_x * path;
+  float cross_line = (1 - Smooth(0.3f, 1.3f, lz)) * room_z * (0.55f + 0.45f * path);
+  float line = std::max(depth_line, cross_line);
   float fade = Smooth(0, 40, dy);
   float t = Clamp01(dy / (kH - kHorizon));
-  Rgb base = RampColour(4, 0.1f + 0.25f * (1 - t) + 0.12f * Fbm(x, y, 80, 1.5f, 61, 3));
+  Rgb base =
+      RampColour(4, 0.1f + 0.25f * (1 - t) + 0.08f * path + 0.12f * Fbm(x, y, 80, 1.5f, 61, 3));
+  // The ranges and the sky mirrored in the gloss, in streaks that break up
+  // and fade towards the viewer.
+  float depth = dy / (kH - kHorizon);
+  float ripple = std::sin(std::pow(dy, 0.8f) * 2.4f);
+  float my = kHorizon - dy * 1.6f;  // the mirrored height in the sky
+  float gloss = (1 - Smooth(6, 30, dy)) * (0.55f + 0.45f * Smooth(-0.6f, 0.6f, ripple));
+  if (my >= std::floor(RidgeNear(x)))
+    base = Mix(base, RampColour(4, 0.04f), 0.8f * gloss);
+  else if (my >= std::floor(RidgeFar(x)))
+    base = Mix(base, RampColour(4, 0.3f), 0.6f * gloss);
+  else
+    base = Mix(base, RampColour(0, 0.7f), 0.35f * gloss);
   Rgb c = Mix(base, RampColour(7, 0.55f + 0.4f * fade), line * (0.35f + 0.65f * fade));
   // The sun mirrored in the gloss: its disc seen upside down and squeezed,
   // cut into ripples that widen and part towards the viewer, each ripple
   // shifted sideways a little.
-  float depth = dy / (kH - kHorizon);
-  float ripple = std::sin(std::pow(dy, 0.8f) * 2.4f);
   float shift = 3.0f * std::sin(dy * 0.9f + 1.0f) * (0.3f + depth);
-  float my = kHorizon - dy * 1.6f;  // the mirrored height in the sky
   float mx = WrapDx(x + shift, kSunX);
   float width = kSunR * (1.0f + 0.5f * depth);
   float in_disc =
@@ -371,35 +400,6 @@ Rgb Floor(float x, float y) {
   return c;
 }
 
-// The road: it runs from the viewer to its own point on the horizon,
-// opposite the sun, so it crosses the grid at an angle and covers the line
-// where the grid's mirrored halves meet. Dark asphalt, neon edges and a
-// dashed centre line, all in perspective. `inside` tells whether (x, y) is
-// on the road or its edges.
-Rgb Road(float x, float y, Rgb under, bool& inside) {
-  float dy = y - kHorizon + 0.6f;
-  float dx = WrapDx(x, kRoadX);
-  float half = 30.0f * dy / (kH - kHorizon);  // half the width, in pixels
-  float edge = 1.6f * dy / (kH - kHorizon) + 0.35f;
-  inside = std::fabs(dx) < half + edge;
-  if (!inside) return under;
-  float z = 60.0f / dy;
-  float u = dx / std::max(half, 1e-3f);  // -1 .. 1 across
-  Rgb c = RampColour(
-      4, 0.05f + 0.07f * (1 - std::fabs(u)) + 0.05f * Fbm(x * 3, y * 3, 40, 1.0f, 71, 2));
-  // Neon edges.
-  float e = 1 - Smooth(0.0f, edge, std::fabs(std::fabs(dx) - half));
-  float fade = Smooth(0, 30, dy);
-  c = Mix(c, RampColour(7, 0.6f + 0.35f * fade), e * (0.4f + 0.6f * fade));
-  // Dashes down the middle, longer towards the viewer.
-  float dash = std::fmod(z * 1.4f, 1.0f) < 0.45f ? 1.0f : 0.0f;
-  float mid = 1 - Smooth(0.3f * edge, 0.9f * edge, std::fabs(dx));
-  c = Mix(c, RampColour(6, 0.55f + 0.35f * fade), dash * mid * Smooth(4, 16, dy));
-  // The same haze along the horizon as over the grid.
-  c = Mix(c, RampColour(0, 0.85f), (1 - Smooth(0, 10, dy)) * 0.7f);
-  return c;
-}
-
 // The rail over the vertical wrap: rows kH - kRailBottom .. kH - 1 and
 // 0 .. kRailTop - 1 make one band; p runs across it from the floor's side.
 bool InRail(float y) { return y >= kH - kRailBottom || y < kRailTop; }
@@ -408,7 +408,7 @@ Rgb Rail(float x, float y) {
   const float n = kRailBottom + kRailTop;
   // Steel, lit from above on each half, darker at the outer edges.
   float t = std::fmod(p, n / 2) / (n / 2);
-  float v = 0.25f + 0.45f * std::sin(3.14159f * t) - 0.12f * (p >= n / 2);
+  float v = 0.25f + 0.45f * std::sin(3.14159f * t);
   v += 0.06f * (Fbm(x, p, 20, 0.5f, 93, 2) - 0.5f);
   Rgb c = RampColour(5, v);
   // A neon seam along the middle, where the picture wraps.
@@ -478,16 +478,16 @@ bool InPlate(float x, float y) {
   return dx + dy >= c;
 }
 
-// The signature: the 8 x 8 font at its own size, bottom right.
+// The signature: the 8 x 8 font at its own size and spacing, bottom right,
+// clear of the rail and the edge.
 constexpr const char* kSignature = "tarn/zenth '95";
 bool InSignature(int px, int py) {
-  int len = 14;
-  int x0 = kW - len * 6 - 4, y0 = kH - kRailBottom - 10;
-  if (py < y0 || py >= y0 + 8 || px < x0 || px >= x0 + len * 6) return false;
-  int ci = (px - x0) / 6, gx = (px - x0) % 6;
+  const int len = 14;
+  const int x0 = kW - len * 8 - 8, y0 = kH - kRailBottom - 8 - 5;
+  if (py < y0 || py >= y0 + 8 || px < x0 || px >= x0 + len * 8) return false;
+  int ci = (px - x0) / 8, gx = (px - x0) % 8;
   uint8_t ch = static_cast<uint8_t>(kSignature[ci]);
-  // Letters are drawn 6 wide: columns 1..6 of the glyph.
-  return (pc::kFont8x8[ch][py - y0] >> (6 - gx)) & 1;
+  return (pc::kFont8x8[ch][py - y0] >> (7 - gx)) & 1;
 }
 
 }  // namespace
@@ -514,8 +514,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> undithered(kW * kH);
   constexpr uint8_t kSkyRamps = 1 << 0 | 1 << 1 | 1 << 5, kSunRamps = 1 << 1,
                     kFarRamps = 1 << 2 | 1 << 0, kNearRamps = 1 << 3,
-                    kFloorRamps = 1 << 4 | 1 << 7 | 1 << 1 | 1 << 0,
-                    kRoadRamps = 1 << 4 | 1 << 7 | 1 << 6 | 1 << 0, kSteelRamps = 1 << 5,
+                    kFloorRamps = 1 << 4 | 1 << 7 | 1 << 1 | 1 << 0, kSteelRamps = 1 << 5,
                     kGoldRamps = 1 << 6, kRailRamps = 1 << 5 | 1 << 7;
   for (int y = 0; y < kHH; ++y)
     for (int x = 0; x < kHW; ++x) {
@@ -527,9 +526,8 @@ int main(int argc, char** argv) {
         c = Rail(fx, fy);
         r = kRailRamps;
       } else if (fy >= kHorizon) {
-        bool road = false;
-        c = Road(fx, fy, Floor(fx, fy), road);
-        r = road ? kRoadRamps : kFloorRamps;
+        c = Floor(fx, fy);
+        r = kFloorRamps;
       } else {
         bool hit = false, flat = false;
         c = Mountains(fx, fy, hit, flat);

@@ -3,8 +3,7 @@
 #include <poll.h>
 
 #include <cstdlib>
-
-#include "platform/machine.h"
+#include <utility>
 
 namespace pc::term {
 namespace {
@@ -14,16 +13,21 @@ constexpr int kLearnedCodes = 1024;
 
 }  // namespace
 
-InputReader::InputReader(int in_fd)
-    : in_fd_(in_fd), stream_(decoder_, [](const Decoded& d) {
-        if (d.kind == Decoded::kKey) PushKey(d.key);
-        if (d.kind == Decoded::kBell) beep();
+InputReader::InputReader(int in_fd, Events events)
+    : in_fd_(in_fd), stream_(decoder_, [events = std::move(events)](const Decoded& d) {
+        if (d.kind == Decoded::kKey && events.key) events.key(d.key);
+        if (d.kind == Decoded::kBell && events.bell) events.bell();
+        if (d.kind == Decoded::kReport && events.report) events.report();
       }) {}
 
-void InputReader::SetUpKeys() {
-  // Codes above KEY_MAX are those curses gave the description's own key
-  // names (xterm's kLFT5 for Ctrl+Left, the Linux console's kcbt2, ...).
-  for (int code = KEY_MAX + 1; code <= KEY_MAX + kLearnedCodes; ++code) {
+void InputReader::SetUpKeys(bool cp437, bool putty) {
+  stream_.SetCp437(cp437);
+  decoder_.SetCtrlArrowsAsSs3(putty);
+  // Every code curses may hand out, its own (KEY_A1 for ka1, KEY_EOL for
+  // kel) and those above KEY_MAX that it gave the description's own key
+  // names (xterm's kLFT5 for Ctrl+Left, the Linux console's kcbt2, ...):
+  // each is the key its string is.
+  for (int code = KEY_MIN; code <= KEY_MAX + kLearnedCodes; ++code) {
     char* bound = keybound(code, 0);
     if (!bound) continue;
     decoder_.LearnKeyCode(code, bound);
@@ -37,7 +41,8 @@ bool InputReader::MoreWithin() const {
 }
 
 bool InputReader::ReadKeys() {
-  bool any = false;
+  bool any = !typed_ahead_.empty();
+  for (char b : std::exchange(typed_ahead_, std::string())) stream_.Byte(static_cast<uint8_t>(b));
   for (;;) {
     // Bytes one by one (not wget_wch, which drops the rest of a read after a
     // byte that makes no UTF-8), and the KEY_ codes of the sequences that

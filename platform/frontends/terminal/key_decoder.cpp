@@ -129,6 +129,25 @@ constexpr PcKey KeyByFinal(char final) {
   }
 }
 
+// The keypad in application mode, ESC O x by x: the VT100's keypad keys,
+// each on the PC keypad key in its place. The VT100's comma is where the
+// PC has +, and PuTTY sends it for +.
+constexpr PcKey KeypadByFinal(char final) {
+  constexpr P kDigits[] = {P::kPad0, P::kPad1, P::kPad2, P::kPad3, P::kPad4,
+                           P::kPad5, P::kPad6, P::kPad7, P::kPad8, P::kPad9};
+  if (final >= 'p' && final <= 'y') return kDigits[final - 'p'];
+  switch (final) {
+    case 'M': return P::kPadEnter;
+    case 'j': return P::kPadStar;
+    case 'k':
+    case 'l': return P::kPadPlus;
+    case 'm': return P::kPadMinus;
+    case 'n': return P::kPadPeriod;
+    case 'o': return P::kPadSlash;
+    default: return P::kNone;
+  }
+}
+
 // xterm's modifier parameter: 1 plus the sum of Shift 1, Alt 2, Ctrl 4 (Meta 8 as Alt).
 KeyMods XtermMods(int param) {
   const int bits = param - 1;
@@ -157,6 +176,13 @@ Decoded KeyDecoder::Char(char32_t ch, bool alt) const {
 }
 
 Decoded KeyDecoder::KeyCode(int code, bool alt) const {
+  // The string the description binds to the code says which key it is
+  // (the VT100's kf5-kf10 are its keypad's 4-9 by their strings).
+  if (auto it = learned_.find(code); it != learned_.end()) {
+    Press press = it->second;
+    press.mods.alt = press.mods.alt || alt;
+    return FromCode(CodeFor(press.key, press.mods));
+  }
   if (code >= KEY_F(1) && code <= KEY_F(63)) {
     const int n = code - KEY_F(1);
     KeyMods mods = kFunctionGroups[n / 12];
@@ -166,7 +192,6 @@ Decoded KeyDecoder::KeyCode(int code, bool alt) const {
   KeyDecoder::Press press;
   for (const CursesKey& k : kCursesKeys)
     if (k.code == code) press = {k.key, k.mods};
-  if (auto it = learned_.find(code); it != learned_.end()) press = it->second;
   press.mods.alt = press.mods.alt || alt;
   return FromCode(CodeFor(press.key, press.mods));
 }
@@ -174,7 +199,8 @@ Decoded KeyDecoder::KeyCode(int code, bool alt) const {
 namespace {
 
 // The press a control sequence stands for; PcKey::kNone when it is no key's.
-KeyDecoder::Press ParseSequence(char introducer, std::string_view body) {
+// ctrl_arrows_ss3: ESC O A to D are Ctrl with the cursor keys (PuTTY's).
+KeyDecoder::Press ParseSequence(char introducer, std::string_view body, bool ctrl_arrows_ss3) {
   constexpr KeyDecoder::Press kNoKey{};
   if (body.empty()) return kNoKey;
   const char final = body.back();
@@ -224,11 +250,18 @@ KeyDecoder::Press ParseSequence(char introducer, std::string_view body) {
     if (count != 0) return kNoKey;
     key = P::kTab;
     mods.shift = true;
+  } else if (introducer == 'O' && KeypadByFinal(final) != P::kNone) {
+    // Only a terminal with Num Lock on sends the digits so.
+    key = KeypadByFinal(final);
+    mods.num = true;
+    if (count > 0) modifier = p[count - 1];
   } else {
     // ESC [ 1 ; 5 C as xterm sends it; ESC [ 5 C and ESC O 5 C as older
     // terminals did.
     key = KeyByFinal(final);
     if (count > 0) modifier = p[count - 1];
+    if (ctrl_arrows_ss3 && introducer == 'O' && count == 0 && final >= 'A' && final <= 'D')
+      mods.ctrl = true;
   }
   if (key == P::kNone || modifier < 1 || modifier > 16) return kNoKey;
   const KeyMods m = XtermMods(modifier);
@@ -241,14 +274,16 @@ KeyDecoder::Press ParseSequence(char introducer, std::string_view body) {
 }  // namespace
 
 Decoded KeyDecoder::Sequence(char introducer, std::string_view body, bool alt) const {
-  Press press = ParseSequence(introducer, body);
+  // The answer to a status request: "ready" (0) or "malfunction" (3).
+  if (introducer == '[' && (body == "0n" || body == "3n")) return {Decoded::kReport, {}};
+  Press press = ParseSequence(introducer, body, ctrl_arrows_ss3_);
   press.mods.alt = press.mods.alt || alt;
   return FromCode(CodeFor(press.key, press.mods));
 }
 
 void KeyDecoder::LearnKeyCode(int code, std::string_view bound) {
   if (bound.size() < 3 || bound[0] != 27 || (bound[1] != '[' && bound[1] != 'O')) return;
-  const Press press = ParseSequence(bound[1], bound.substr(2));
+  const Press press = ParseSequence(bound[1], bound.substr(2), ctrl_arrows_ss3_);
   if (press.key != P::kNone) learned_[code] = press;
 }
 
@@ -302,7 +337,28 @@ namespace {
 constexpr size_t kMaxSequence = 32;  // longer control sequences are dropped whole
 }  // namespace
 
+namespace {
+constexpr size_t kMaxOsc = 256;  // longer operating system commands are still dropped whole
+}  // namespace
+
 void KeyStream::Byte(uint8_t b) {
+  if (state_ == State::kOsc) {
+    if (b == 0x07) {
+      state_ = State::kGround;  // BEL ends it
+    } else if (b == 0x1b) {
+      state_ = State::kOscEsc;
+    } else if (body_.size() < kMaxOsc) {
+      body_ += static_cast<char>(b);
+    }
+    return;
+  }
+  if (state_ == State::kOscEsc) {
+    state_ = State::kGround;
+    if (b == '\\') return;  // ST ends it
+    // An ESC alone ended it (rxvt-unicode ends its answers so) when another
+    // ESC follows; else it starts the next sequence.
+    if (b != 0x1b) state_ = State::kEsc;
+  }
   if (state_ == State::kSequence) {
     if (b >= 0x20 && b <= 0x3F) {  // parameter and intermediate bytes
       if (body_.size() < kMaxSequence)
@@ -323,6 +379,10 @@ void KeyStream::Byte(uint8_t b) {
     }
     BreakSequence();  // b is no part of it: b is a key of its own
   }
+  if (cp437_ && b >= 0x80) {
+    Char(Cp437ToUnicode(b));
+    return;
+  }
   const Utf8Reader::Result r = utf8_.Feed(b);
   Broken(r.broken);
   if (r.ch) Char(*r.ch);
@@ -330,6 +390,7 @@ void KeyStream::Byte(uint8_t b) {
 
 void KeyStream::KeyCode(int code) {
   if (state_ == State::kSequence) BreakSequence();
+  if (state_ == State::kOsc || state_ == State::kOscEsc) BreakOsc();
   if (utf8_.Drop()) Broken(1);
   const bool alt = state_ != State::kGround;
   if (state_ == State::kEscEsc) sink_(decoder_.Char(27, false));
@@ -339,6 +400,7 @@ void KeyStream::KeyCode(int code) {
 
 void KeyStream::Finish() {
   if (state_ == State::kSequence) BreakSequence();
+  if (state_ == State::kOsc || state_ == State::kOscEsc) BreakOsc();
   if (utf8_.Drop()) Broken(1);
   if (state_ == State::kEscEsc) sink_(decoder_.Char(27, false));
   if (state_ != State::kGround) sink_(decoder_.Char(27, false));
@@ -360,6 +422,9 @@ void KeyStream::Char(char32_t ch) {
         state_ = State::kEscEsc;
       } else if (ch == '[' || ch == 'O') {
         StartSequence(static_cast<char>(ch), false);
+      } else if (ch == ']') {
+        state_ = State::kOsc;
+        body_.clear();
       } else {
         state_ = State::kGround;
         sink_(decoder_.Char(ch, true));
@@ -376,7 +441,9 @@ void KeyStream::Char(char32_t ch) {
         sink_(decoder_.Char(ch, true));
       }
       return;
-    case State::kSequence: return;  // Byte() keeps sequences to itself
+    case State::kSequence:
+    case State::kOsc:
+    case State::kOscEsc: return;  // Byte() keeps these to itself
   }
 }
 
@@ -394,6 +461,12 @@ void KeyStream::BreakSequence() {
   // ESC [ or ESC O alone: Alt+[ or Alt+O.
   if (prefixed_) sink_(decoder_.Char(27, false));
   sink_(decoder_.Char(static_cast<unsigned char>(introducer_), true));
+}
+
+void KeyStream::BreakOsc() {
+  const bool alone = state_ == State::kOsc && body_.empty();
+  state_ = State::kGround;
+  if (alone) sink_(decoder_.Char(']', true));
 }
 
 void KeyStream::Broken(int count) {

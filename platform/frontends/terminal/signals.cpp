@@ -28,8 +28,16 @@ struct SignalState {
   int null_fd = -1;
   volatile sig_atomic_t quitting = 0;
   volatile sig_atomic_t output_stuck = 0;
+  volatile sig_atomic_t alarm_armed = 0;  // the watch's alarm is set
+  // A SIGWINCH came from the kernel: the terminal's size did change (if
+  // perhaps back again), not only someone's kill -WINCH.
+  volatile sig_atomic_t size_changed = 0;
 };
 SignalState g_signals;
+
+// The actions the front end's handlers took the place of, by signal: the
+// fatal handler hands a signal on to its action before.
+struct sigaction g_previous[NSIG];
 
 // What a crash needs to give the terminal back, for async-signal-safe calls.
 struct EmergencyRestore {
@@ -37,7 +45,7 @@ struct EmergencyRestore {
   int in_fd = -1, out_fd = -1;
   bool have_termios = false;
   termios saved{};
-  char leave[512] = {};
+  char leave[1024] = {};
   size_t leave_len = 0;
 };
 EmergencyRestore g_emergency;
@@ -60,17 +68,21 @@ void LookAtOutput() {
     dup2(g_signals.null_fd, curses_fd);
     return;
   }
+  g_signals.alarm_armed = 1;
   alarm(1);
 }
 
-void OnSignal(int sig) {
+void OnSignal(int sig, siginfo_t* info, void*) {
   int saved = errno;
-  if (sig != SIGALRM) {
+  if (sig == SIGWINCH && info != nullptr && info->si_code == SI_KERNEL) g_signals.size_changed = 1;
+  const bool watch = sig == SIGALRM && g_signals.alarm_armed;
+  if (!watch) {
     unsigned char b = static_cast<unsigned char>(sig);
     ssize_t ignored = write(g_signals.pipe[1], &b, 1);
     (void)ignored;
   }
-  if (sig != SIGWINCH && sig != SIGALRM) g_signals.quitting = 1;
+  const SignalRole role = RoleOf(sig);
+  if (!watch && (role == SignalRole::kQuit || role == SignalRole::kEnd)) g_signals.quitting = 1;
   LookAtOutput();
   errno = saved;
 }
@@ -86,10 +98,19 @@ void RestoreInEmergency() {
   if (g_emergency.have_termios) tcsetattr(g_emergency.in_fd, TCSANOW, &g_emergency.saved);
 }
 
-void OnFatalSignal(int sig) {
+// The terminal first; then the signal goes where it went before the front
+// end (a sanitizer's handler reports the crash, else the default ends the
+// program). A fault comes again as the handler returns, at the same place,
+// now to that action; a signal that was sent is sent again.
+void OnFatalSignal(int sig, siginfo_t* info, void*) {
   RestoreInEmergency();
-  signal(sig, SIG_DFL);
-  raise(sig);
+  struct sigaction previous = g_previous[sig];
+  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN)
+    previous.sa_handler = SIG_DFL;  // an ignored fault would come back for ever
+  sigaction(sig, &previous, nullptr);
+  const bool comes_again = info != nullptr && info->si_code > 0 &&
+                           (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL);
+  if (!comes_again) raise(sig);
 }
 
 void ShutdownActive() {
@@ -102,36 +123,103 @@ void OnTerminate() {
   std::abort();
 }
 
+// Nobody else's: the default action, or ignored where that is the
+// signal's default anyway.
+bool Unclaimed(const struct sigaction& sa) {
+  return !(sa.sa_flags & SA_SIGINFO) && (sa.sa_handler == SIG_DFL || sa.sa_handler == SIG_IGN);
+}
+
 }  // namespace
+
+SignalRole RoleOf(int sig) {
+  switch (sig) {
+    case SIGTERM:
+    case SIGHUP:
+    case SIGINT: return SignalRole::kQuit;
+    case SIGWINCH: return SignalRole::kResize;
+    case SIGTSTP: return SignalRole::kStop;
+    case SIGCONT: return SignalRole::kResume;
+    default: return SignalRole::kEnd;
+  }
+}
 
 SignalHandlers::SignalHandlers() {
   if (g_signals.pipe[0] < 0) {
     if (pipe2(g_signals.pipe, O_NONBLOCK | O_CLOEXEC) != 0)
       throw std::runtime_error("cannot create the signal pipe");
   }
-  size_t slot = 0;
-  for (int sig : kQuitSignals) {
+  auto take = [this](int sig, bool always, bool fatal) {
+    struct sigaction before {};
+    if (sigaction(sig, nullptr, &before) != 0) return;
+    // A stop or ending signal someone else handles, or that the program
+    // was started with ignored, stays theirs; SIGALRM is taken where nobody
+    // else handles it (ignored is its own default for the watch).
+    const bool default_action = Unclaimed(before) && before.sa_handler == SIG_DFL;
+    if (!always && !default_action && !(sig == SIGALRM && Unclaimed(before))) return;
     struct sigaction sa {};
-    sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, &old_actions_[slot++]);
-  }
-  for (int sig : kFatalSignals) {
-    struct sigaction sa {};
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(sig, &sa, &old_actions_[slot++]);
-  }
+    if (fatal) {
+      sa.sa_sigaction = OnFatalSignal;
+      sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    } else {
+      sa.sa_sigaction = OnSignal;
+      sa.sa_flags = SA_SIGINFO;
+    }
+    g_previous[sig] = before;
+    sigaction(sig, &sa, nullptr);
+    taken_[sig] = true;
+  };
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGCONT}) take(sig, true, false);
+  for (int sig : kFatalSignals) take(sig, true, true);
+  take(SIGALRM, false, false);
+  take(SIGTSTP, false, false);
+  // Every other signal whose default action ends the process.
+  for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+                  SIGPWR, SIGSTKFLT})
+    take(sig, false, false);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig, false, false);
 }
 
 SignalHandlers::~SignalHandlers() {
-  size_t slot = 0;
-  for (int sig : kQuitSignals) sigaction(sig, &old_actions_[slot++], nullptr);
-  for (int sig : kFatalSignals) sigaction(sig, &old_actions_[slot++], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (taken_[sig]) sigaction(sig, &g_previous[sig], nullptr);
 }
 
 int SignalPipe() { return g_signals.pipe[0]; }
+
+bool TakeSizeChanged() {
+  const bool changed = g_signals.size_changed != 0;
+  g_signals.size_changed = 0;
+  return changed;
+}
+
+void StopAsTstpDoes() {
+  struct sigaction dfl {
+  }, ours{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t tstp, before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, &before);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+void EndBySignal(int sig) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // a signal whose default does not end the process after all
+}
 
 void WatchOutput(int term_fd, int curses_fd) {
   if (g_signals.null_fd < 0) g_signals.null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -143,7 +231,9 @@ void WatchOutput(int term_fd, int curses_fd) {
 
 void StopWatchingOutput() {
   g_signals.curses_out_fd = -1;
-  alarm(0);
+  // Only the watch's own alarm: another one belongs to someone else.
+  if (g_signals.alarm_armed) alarm(0);
+  g_signals.alarm_armed = 0;
 }
 
 bool OutputStuck() { return g_signals.output_stuck != 0; }

@@ -7,9 +7,13 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -41,14 +45,51 @@ struct ScreenDeleter {
 };
 using UniqueScreen = std::unique_ptr<SCREEN, ScreenDeleter>;
 
-// Makes sure wide characters go out as UTF-8 even when the locale is "C".
-void UseUtf8Locale() {
-  std::setlocale(LC_CTYPE, "");
+// Whether the terminal shows code page 437 rather than UTF-8, by the locale
+// the environment names (LC_ALL, LC_CTYPE or LANG, the first one set): a
+// locale of another character set than UTF-8 means a terminal of 8-bit
+// characters, taken to be a DOS one. Where none is named (a bare ssh or
+// container session) the terminal is UTF-8, as today's terminals are; wide
+// characters then go out as UTF-8 whatever the C library's locale is.
+bool Cp437Terminal() {
+  const char* named = nullptr;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v != nullptr && *v != '\0') {
+      named = v;
+      break;
+    }
+  }
+  const bool known = std::setlocale(LC_CTYPE, "") != nullptr;
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
+  bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  if (named != nullptr && !known) {
+    // A locale this machine lacks: its name says what the terminal takes.
+    std::string name = named;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    utf8 = name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+  }
+  if (named == nullptr) utf8 = true;
+  if (utf8 && (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0)) {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
   }
+  return !utf8;
 }
+
+// PuTTY's own descriptions (putty, putty-256color, putty-sco ...).
+bool IsPutty(const char* name) { return name != nullptr && std::strncmp(name, "putty", 5) == 0; }
+
+// Keys that end the program while the terminal is too small to show it:
+// Ctrl+C as everywhere, and what else a user tries to get out with (Esc,
+// q, Ctrl+\, Ctrl+D).
+bool IsWayOut(BiosKey k) {
+  return IsBreakKey(k) || k == BiosKey{27, 0x01} || k.ch == 'q' || k.ch == 'Q' ||
+         k == BiosKey{0x1C, 0x2B} || k == BiosKey{0x04, 0x20};
+}
+
+// Bells closer together than this sound as one: a terminal cannot sound
+// them faster, and a paste past an answer's end would ring thousands.
+constexpr auto kBellGap = std::chrono::milliseconds(100);
 
 // curses on the streams, as the terminal type (null: $TERM); null when the
 // terminal cannot show a screen. A type without a description here is shown
@@ -74,6 +115,57 @@ UniqueScreen OpenScreen(const char* type, FILE* out, FILE* in, std::string& note
   return screen;
 }
 
+// While it lives, LINES and COLUMNS say the terminal's size bounded by the
+// screen's, which curses takes over the terminal's own when it starts; the
+// environment is as it was again afterwards.
+class SmallStart {
+ public:
+  SmallStart(int in_fd, int out_fd) {
+    winsize ws{};
+    if (ioctl(out_fd, TIOCGWINSZ, &ws) != 0 && ioctl(in_fd, TIOCGWINSZ, &ws) != 0) return;
+    if (ws.ws_row == 0 || ws.ws_col == 0) return;
+    Set(0, "LINES", std::min<int>(ws.ws_row, kTextRows));
+    Set(1, "COLUMNS", std::min<int>(ws.ws_col, kTextCols));
+  }
+  ~SmallStart() {
+    for (const Saved& s : saved_) {
+      if (s.name == nullptr) continue;
+      if (s.had)
+        setenv(s.name, s.value.c_str(), 1);
+      else
+        unsetenv(s.name);
+    }
+  }
+  SmallStart(const SmallStart&) = delete;
+  SmallStart& operator=(const SmallStart&) = delete;
+
+ private:
+  struct Saved {
+    const char* name = nullptr;
+    bool had = false;
+    std::string value;
+  };
+  void Set(int slot, const char* name, int value) {
+    const char* before = std::getenv(name);
+    saved_[slot] = {name, before != nullptr, before ? before : ""};
+    setenv(name, std::to_string(value).c_str(), 1);
+  }
+  Saved saved_[2];
+};
+
+// One line on standard error; a closed pipe there costs the line, not the
+// program (SIGPIPE is ignored for the write).
+void TellNote(const std::string& note) {
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &before);
+  std::fprintf(stderr, "%s\n", note.c_str());
+  std::fflush(stderr);
+  sigaction(SIGPIPE, &before, nullptr);
+}
+
 class TerminalFrontend : public Frontend {
  public:
   TerminalFrontend(const TerminalEndpoints& ends, UniqueFd owned);
@@ -88,6 +180,11 @@ class TerminalFrontend : public Frontend {
   // Handles whatever is pending without waiting; true when anything came.
   bool Drain();
   void Wait(int timeout_ms);
+  void OnKey(BiosKey key);
+  // SIGTSTP: the terminal as it was found, then stopped until SIGCONT.
+  void Suspend();
+  // SIGCONT: curses' modes and everything on the screen again.
+  void Resume();
 
   // Members go in the reverse order of their making, so that a constructor
   // that throws half way undoes exactly what it did.
@@ -95,6 +192,7 @@ class TerminalFrontend : public Frontend {
   int in_fd_, out_fd_;
   termios saved_termios_{};
   bool have_termios_ = false;
+  bool cp437_ = false;
   std::optional<term::SignalHandlers> signals_;
   UniqueFile in_fp_, out_fp_;
   UniqueScreen screen_;
@@ -105,23 +203,31 @@ class TerminalFrontend : public Frontend {
   bool active_ = false;
   bool input_dead_ = false;
   bool hangup_seen_ = false;
+  std::optional<std::chrono::steady_clock::time_point> last_bell_;
 };
 
 TerminalFrontend::TerminalFrontend(const TerminalEndpoints& ends, UniqueFd owned)
     : owned_(std::move(owned)),
       in_fd_(ends.in_fd),
       out_fd_(ends.out_fd),
-      painter_(ends.out_fd),
-      input_(ends.in_fd) {
+      painter_(ends.in_fd, ends.out_fd),
+      input_(ends.in_fd, {[this](BiosKey k) { OnKey(k); }, [this] { Bell(); },
+                          [this] { painter_.OnReport(); }}) {
   if (term::Active()) throw std::runtime_error("a terminal front end is already running");
-  UseUtf8Locale();
+  cp437_ = Cp437Terminal() || ends.options.charset == TerminalCharset::kCp437;
   have_termios_ = tcgetattr(in_fd_, &saved_termios_) == 0;
   signals_.emplace();
 
   in_fp_ = UniqueFile::OnCopyOf(in_fd_, "r");
   out_fp_ = UniqueFile::OnCopyOf(out_fd_, "w");
   const char* type = ends.term.empty() ? nullptr : ends.term.c_str();
-  if (in_fp_ && out_fp_) screen_ = OpenScreen(type, out_fp_.get(), in_fp_.get(), type_note_);
+  if (in_fp_ && out_fp_) {
+    // curses starts at no more than the screen's size, whatever the
+    // terminal claims (any size up to 65535 x 65535); the painter reads
+    // the real one and keeps curses as small.
+    SmallStart small(in_fd_, out_fd_);
+    screen_ = OpenScreen(type, out_fp_.get(), in_fp_.get(), type_note_);
+  }
   if (!screen_) {
     const char* name = type ? type : std::getenv("TERM");
     throw std::runtime_error(std::string("cannot show a screen on this terminal (type \"") +
@@ -133,11 +239,13 @@ TerminalFrontend::TerminalFrontend(const TerminalEndpoints& ends, UniqueFd owned
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
-  painter_.SetUp();
-  input_.SetUpKeys();
+  if (cp437_) meta(stdscr, TRUE);  // eight bits a character, as the terminal sends them
+  painter_.SetUp({cp437_, isatty(in_fd_) && isatty(out_fd_)});
+  painter_.KeypadToNumeric();
+  input_.SetUpKeys(cp437_, IsPutty(termname()));
+  input_.TypedAhead(painter_.TakeTypedAhead());
 
   active_ = true;
   term::SetActive(this);
@@ -158,23 +266,60 @@ void TerminalFrontend::Present() {
 }
 
 void TerminalFrontend::Bell() {
-  if (active_) beep();
+  if (!active_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (last_bell_ && now - *last_bell_ < kBellGap) return;
+  last_bell_ = now;
+  beep();
+}
+
+void TerminalFrontend::OnKey(BiosKey key) {
+  // The notice says how to get out, and those keys do at once.
+  if (painter_.TooSmall() && IsWayOut(key)) {
+    if (M().quit_signal == 0) M().quit_signal = SIGINT;
+    return;
+  }
+  PushKey(key);
 }
 
 bool TerminalFrontend::Drain() {
   bool any = false;
+  bool resize = false, resume = false;
+  int end_signal = 0;
   unsigned char sigs[32];
   ssize_t n;
   while ((n = read(term::SignalPipe(), sigs, sizeof sigs)) > 0) {
     any = true;
+    bool stop = false;
     for (ssize_t i = 0; i < n; ++i) {
-      if (sigs[i] == SIGWINCH)
-        painter_.HandleResize();
-      else
-        M().quit_signal = sigs[i];
+      switch (term::RoleOf(sigs[i])) {
+        case term::SignalRole::kResize: resize = true; break;
+        case term::SignalRole::kQuit: M().quit_signal = sigs[i]; break;
+        case term::SignalRole::kStop: stop = true; break;
+        case term::SignalRole::kResume: resume = true; break;
+        case term::SignalRole::kEnd:
+          if (end_signal == 0) end_signal = sigs[i];
+          break;
+        case term::SignalRole::kWatch: break;
+      }
+    }
+    if (end_signal != 0) break;
+    if (stop) {
+      Suspend();  // back here after SIGCONT, whose byte comes next
+      resume = true;
     }
   }
+  if (end_signal != 0) {
+    // Ended by the signal as its default would, with the terminal given back.
+    Shutdown();
+    term::EndBySignal(end_signal);
+  }
+  if (resume)
+    Resume();
+  else if (resize)
+    painter_.HandleResize(term::TakeSizeChanged());
   if (!input_dead_ && input_.ReadKeys()) any = true;
+  painter_.Tick();
   if (hangup_seen_ && !input_dead_) {
     // The terminal has gone: end as a hang-up signal would.
     input_dead_ = true;
@@ -185,6 +330,8 @@ bool TerminalFrontend::Drain() {
 }
 
 void TerminalFrontend::Wait(int timeout_ms) {
+  const int limit = painter_.WaitLimitMs();
+  if (limit >= 0 && (timeout_ms < 0 || limit < timeout_ms)) timeout_ms = limit;
   pollfd fds[2] = {{term::SignalPipe(), POLLIN, 0}, {in_fd_, POLLIN, 0}};
   int n = poll(fds, input_dead_ ? 1 : 2, timeout_ms);
   if (n > 0 && !input_dead_ && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
@@ -204,6 +351,26 @@ void TerminalFrontend::Pump(int timeout_ms) {
   }
 }
 
+void TerminalFrontend::Suspend() {
+  set_term(screen_.get());
+  if (!term::OutputStuck()) painter_.LeaveToCurses();
+  curs_set(1);
+  endwin();
+  painter_.GiveBackModes();
+  if (have_termios_) tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
+  term::StopAsTstpDoes();
+}
+
+void TerminalFrontend::Resume() {
+  set_term(screen_.get());
+  // The shell may have set its own modes meanwhile, or cleared the screen.
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  painter_.Resume();
+}
+
 void TerminalFrontend::Shutdown() {
   if (!active_) return;
   active_ = false;
@@ -221,9 +388,9 @@ void TerminalFrontend::Shutdown() {
   if (stuck) {
     term::WriteEmergencyWithin(out_fd_, kStuckWaitMs);
   } else {
-    painter_.ResetShape();
+    painter_.GiveBackModes();
     painter_.WriteLastRows(have_termios_ ? &saved_termios_ : nullptr);
-    if (!type_note_.empty()) std::fprintf(stderr, "%s\n", type_note_.c_str());
+    if (!type_note_.empty()) TellNote(type_note_);
   }
   screen_.reset();
   // No signal may redirect the descriptor once its number can be reused.
@@ -248,12 +415,13 @@ FrontendResult MakeTerminalFrontend(const TerminalEndpoints& endpoints) {
   return Start(endpoints, UniqueFd());
 }
 
-FrontendResult MakeTerminalFrontend() {
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return Start(TerminalEndpoints{}, UniqueFd());
+FrontendResult MakeTerminalFrontend(const TerminalOptions& options) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    return Start(TerminalEndpoints{STDIN_FILENO, STDOUT_FILENO, "", options}, UniqueFd());
   UniqueFd fd(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (!fd) return Refusal{"no terminal to run in"};
   int raw_fd = fd.get();
-  return Start(TerminalEndpoints{raw_fd, raw_fd, ""}, std::move(fd));
+  return Start(TerminalEndpoints{raw_fd, raw_fd, "", options}, std::move(fd));
 }
 
 }  // namespace pc

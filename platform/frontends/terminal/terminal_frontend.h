@@ -9,10 +9,21 @@
 
 namespace pc {
 
+// Which characters the terminal shows: UTF-8, or code page 437 where the
+// locale the environment names has another character set; or code page 437
+// whatever the locale (a terminal with a DOS font, as BBS terminals are):
+// the screen's bytes go out as the DOS screen had them, typed bytes from
+// 128 up are read as the code page's characters.
+enum class TerminalCharset { kByLocale, kCp437 };
+
+struct TerminalOptions {
+  TerminalCharset charset = TerminalCharset::kByLocale;
+};
+
 // On the program's terminal: standard input and output when both are
 // terminals, /dev/tty otherwise. Refused (host_result.h) when there is no
 // terminal or it cannot show the screen, e.g. "no terminal to run in".
-FrontendResult MakeTerminalFrontend();
+FrontendResult MakeTerminalFrontend(const TerminalOptions& options = {});
 
 // On given descriptors and terminal type (empty: $TERM), for tests and
 // measurements that run the front end on a pseudo-terminal of their own.
@@ -20,6 +31,7 @@ struct TerminalEndpoints {
   int in_fd = 0;
   int out_fd = 1;
   std::string term;
+  TerminalOptions options = {};
 };
 FrontendResult MakeTerminalFrontend(const TerminalEndpoints& endpoints);
 

@@ -1,15 +1,18 @@
 // ZENTHAPP in a pseudo-terminal that misbehaves the way real ones do: it is
-// resized below 80 x 25 and back on every screen, it goes away (SIGHUP, or
+// resized below 80 x 24 and back on every screen, it goes away (SIGHUP, or
 // its side closed) on every screen, and it stops reading for seconds and
 // then takes the output in small slices. The program must not crash or
 // hang, must show the right screen once the terminal is 80 x 25 again, must
 // lose no key and must leave the application file whole.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -127,6 +130,9 @@ class ZenthSession {
     s = std::make_unique<e2e::PtySession>(o);
   }
 
+  // Anything else in the terminal (a shell that starts the program).
+  explicit ZenthSession(const e2e::RunOptions& o) : s(std::make_unique<e2e::PtySession>(o)) {}
+
   int Fg(int row, int col) const { return e2e::NearestVgaColour(s->At(row, col).fg); }
   int Find(const std::string& text, int rows = 25) const {
     for (int r = 1; r <= rows; ++r)
@@ -232,6 +238,12 @@ class TerminalFaults : public ::testing::Test {
     ASSERT_TRUE(app->Wait([&] { return app->CursorAt(10, 5); }));
   }
 
+  // The screen the user saw before, once the program has drawn it again.
+  void ExpectSameScreen(const Snapshot& before) {
+    bool same = app->Wait([&] { return app->Take() == before; });
+    EXPECT_TRUE(same) << PrintSnapshotDiff(before, app->Take());
+  }
+
   int ExitCode() {
     auto status = S().WaitExit(kExitMs);
     if (!status) return -1000;
@@ -275,16 +287,26 @@ const ResizeSequence kSequences[] = {
 class Resized : public TerminalFaults, public ::testing::WithParamInterface<Screen> {
  protected:
   // Goes through the sequence; while the terminal is too small the program
-  // says so.
-  void Play(const ResizeSequence& seq) {
+  // says so. At 80 x 24 it shows 24 of the screen's rows (those of before,
+  // when given: the first 24, or the last 24).
+  void Play(const ResizeSequence& seq, const Snapshot* before = nullptr) {
     for (const Size& size : seq.steps) {
       S().Resize(size.rows, size.cols);
       if (seq.burst) continue;
-      if (size.rows < 25 || size.cols < 80) {
+      if (size.rows < 24 || size.cols < 80) {
         EXPECT_TRUE(app->Wait([&] {
-          return app->Find("needs a terminal of at least 80 x 25", size.rows) > 0;
+          return app->Find("needs a terminal of at least 80 x 24", size.rows) > 0;
         })) << seq.name
             << ": no notice at " << size.cols << " x " << size.rows;
+      } else if (size.rows == 24) {
+        EXPECT_TRUE(app->Wait([&] {
+          if (app->Find("needs a terminal", 24) > 0 || S().transcript().empty()) return false;
+          if (!before) return true;
+          std::vector<std::string> shown = app->Take(24).rows;
+          return std::equal(shown.begin(), shown.end(), before->rows.begin()) ||
+                 std::equal(shown.begin(), shown.end(), before->rows.begin() + 1);
+        })) << seq.name
+            << ": not 24 rows of the screen at 80 x 24";
       } else {
         S().Pump(50);
       }
@@ -332,7 +354,7 @@ TEST_P(Resized, ScreenComesBackAndKeysWork) {
   GoTo(screen);
   const Snapshot before = app->Take();
   for (const auto& seq : kSequences) {
-    Play(seq);
+    Play(seq, &before);
     ExpectSame(before, seq.name);
   }
   // Keys typed while the terminal is too small are kept for when it is big
@@ -443,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndedWhileTooSmall, ::testing::Values(SIGTERM, SI
 TEST_F(TerminalFaults, StartedTooSmallWaitsForTheRightSize) {
   // At the real pace: the title stays until the key typed ends the pause.
   app = std::make_unique<ZenthSession>(dir, 20, 60, false, true);
-  ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal of at least 80 x 25", 20) > 0; }))
+  ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal of at least 80 x 24", 20) > 0; }))
       << S().RowText(10);
   EXPECT_GT(app->Find("This one is 60 x 20", 20), 0);
   app->Type(" ");
@@ -581,6 +603,333 @@ TEST_F(TerminalFaults, SlowReaderLosesNoKeys) {
   EXPECT_EQ(S().RowText(last - 1), "");
   EXPECT_FALSE(S().AltScreen());
   EXPECT_EQ(Slurp(dir / "ARTIST.APP"), Line(answers));
+}
+
+// ---------------------------------------------------------------------------
+// The default size of a terminal, 80 x 24, and smaller ones.
+
+// The artist form's questions, as the screen asks them.
+const char* const kArtistQuestions[] = {"handle :",
+                                        "first name :",
+                                        "current affiliations :",
+                                        "past affiliations :",
+                                        "area code :",
+                                        "state :",
+                                        "phone number :",
+                                        "age :",
+                                        "years modeming :",
+                                        "years drawing :",
+                                        "board name (if any) :",
+                                        "board number :",
+                                        "other board info (optional) :",
+                                        "position applying for (ans/asc/rip/vga/etc) :",
+                                        "can you release every month :",
+                                        "if so, how many (average) :",
+                                        "do you need a courier to pick up your work :"};
+
+// The terminal's row that holds the text, 0 for none, looking at rows rows.
+int RowOf(const e2e::PtySession& s, const std::string& text, int rows) {
+  for (int r = 1; r <= rows; ++r)
+    if (s.RowText(r).find(text) != std::string::npos) return r;
+  return 0;
+}
+
+// The whole way through in the size xterm, PuTTY and a tmux pane with its
+// status bar have by default: the title and its pause prompt, the menu,
+// the artist form with every answer shown where it is typed, the
+// function-key line (on the screen's row 25) seen when it is called up,
+// the free-text page, the record and the exit screen.
+TEST_F(TerminalFaults, RunsWholeInEightyByTwentyFour) {
+  app = std::make_unique<ZenthSession>(dir, 24, 80);
+  e2e::PtySession& s = S();
+  ASSERT_TRUE(app->Wait([&] { return RowOf(s, "z e n t h  :", 24) == 14; })) << s.RowText(14);
+  EXPECT_EQ(RowOf(s, "needs a terminal", 24), 0);
+  ASSERT_TRUE(app->Wait([&] { return app->PauseDone(17); })) << s.RowText(17);
+  app->Type(" ");
+  ASSERT_TRUE(app->Wait([&] { return app->MenuBarOn(1); })) << s.RowText(13);
+  app->Type("\r");
+  ASSERT_TRUE(app->Wait([&] { return RowOf(s, "artist application generator", 24) == 1; }));
+  std::vector<std::string> answers;
+  for (int i = 0; i < 27; ++i) answers.push_back("a" + std::to_string(i));
+  for (int i = 0; i < 17; ++i) {
+    SCOPED_TRACE(kArtistQuestions[i]);
+    app->Type(answers[i]);
+    // The answer shows beside its question, the cursor after it, on a row
+    // of the terminal.
+    ASSERT_TRUE(app->Wait([&] {
+      int row = RowOf(s, std::string(kArtistQuestions[i]) + answers[i], 24);
+      return row > 0 && s.CursorRow() == row && s.CursorVisible();
+    })) << s.RowText(s.CursorRow());
+    if (i == 16) {
+      // Ctrl+T: the function-key line on the screen's last row, in view.
+      app->Type("\x14");
+      EXPECT_TRUE(app->Wait([&] {
+        return s.RowText(24).rfind("1       2       3       4", 0) == 0 &&
+               RowOf(s, std::string(kArtistQuestions[i]) + answers[i], 24) > 0;
+      })) << s.RowText(24);
+      app->Type("\x14");
+      EXPECT_TRUE(app->Wait([&] { return s.RowText(24).find("1       2") == std::string::npos; }));
+    }
+    app->Type("\r");
+  }
+  for (int i = 17; i < 27; ++i) {
+    app->Type(answers[i]);
+    ASSERT_TRUE(app->Wait([&] {
+      int row = RowOf(s, "[" + answers[i], 24);
+      return row > 0 && s.CursorRow() == row;
+    })) << "free-text line "
+        << i - 16;
+    app->Type("\r");
+  }
+  ASSERT_TRUE(app->Wait([&] {
+    int row = RowOf(s, "[PAUSE]", 24);
+    return row > 0 && app->PauseDone(row);
+  })) << "the pause prompt after the form";
+  EXPECT_EQ(Slurp(dir / "ARTIST.APP"), Line(answers));
+  app->Type(" ");
+  ASSERT_TRUE(app->Wait([&] { return RowOf(s, "quit application", 24) > 0; }));
+  app->Type("4\r");
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_GT(RowOf(s, "kid tested, mother approved!", 24), 0);
+}
+
+// Below 24 rows the notice says how to get out, and the keys a user tries
+// end the program at once, as Ctrl+Break: with 0, the terminal given back.
+class WayOutOfTheNotice
+    : public TerminalFaults,
+      public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(WayOutOfTheNotice, EndsAtOnce) {
+  const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
+  { std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier; }
+  app = std::make_unique<ZenthSession>(dir, 23, 80, false, true);
+  ASSERT_TRUE(app->Wait([&] { return app->Find("needs a terminal of at least 80 x 24", 23) > 0; }));
+  EXPECT_GT(app->Find("Ctrl+C ends the program.", 23), 0);
+  auto start = std::chrono::steady_clock::now();
+  app->Type(GetParam().second);
+  ASSERT_TRUE(EndsWithin(S(), std::chrono::seconds(2))) << "still running with the notice";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_FALSE(S().AltScreen());
+  EXPECT_TRUE(S().CursorVisible());
+  EXPECT_EQ(Slurp(dir / "ARTIST.APP"), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WayOutOfTheNotice,
+                         ::testing::Values(std::pair{"CtrlC", "\x03"}, std::pair{"Esc", "\x1b"},
+                                           std::pair{"Q", "q"}, std::pair{"CtrlBackslash", "\x1c"},
+                                           std::pair{"CtrlD", "\x04"}),
+                         [](const auto& p) { return std::string(p.param.first); });
+
+// ---------------------------------------------------------------------------
+// Signals.
+
+// The peak memory of a process, in kB (VmHWM); -1 when it cannot be read.
+long PeakKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long value = -1;
+  while (in >> key) {
+    if (key == "VmHWM:") {
+      in >> value;
+      break;
+    }
+    std::getline(in, key);
+  }
+  return value;
+}
+
+// Suspended with SIGTSTP from a shell with job control, and continued with
+// fg: while stopped the terminal is the shell's (no alternate screen, the
+// cursor shown); afterwards the form is there as it was and takes keys.
+TEST_F(TerminalFaults, SuspendAndContinueInAShell) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
+  e2e::RunOptions o;
+  o.program = "/bin/bash";
+  o.args = {"--norc", "--noprofile", "-i"};
+  o.cwd = dir.string();
+  o.env = {{"PS1", "shell$ "}, {"HISTFILE", "/dev/null"}};
+  app = std::make_unique<ZenthSession>(o);
+  e2e::PtySession& s = S();
+  ASSERT_TRUE(s.WaitFor([&] { return app->Find("shell$") > 0; }, kStepMs));
+  app->Type(std::string(ZENTHAPP_PATH) + "\r");
+  ASSERT_TRUE(app->Wait([&] { return app->PauseDone(17); })) << s.RowText(17);
+  app->Type(" \r");
+  ASSERT_TRUE(app->Wait([&] {
+    return s.RowText(1).find("artist application generator") != std::string::npos &&
+           app->CursorAt(6, 9);
+  }));
+  app->Type("abc");
+  ASSERT_TRUE(app->Wait([&] { return app->CursorAt(6, 12); }));
+  const Snapshot before = app->Take();
+  // The program is the shell's one child.
+  std::ifstream children("/proc/" + std::to_string(s.pid()) + "/task/" + std::to_string(s.pid()) +
+                         "/children");
+  pid_t program = 0;
+  children >> program;
+  ASSERT_GT(program, 0);
+
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(s.WaitFor([&] { return app->Find("Stopped") > 0; }, kStepMs))
+      << "the shell did not see it stop";
+  EXPECT_FALSE(s.AltScreen()) << "the terminal's own screen while stopped";
+  EXPECT_TRUE(s.CursorVisible());
+  app->Type("fg\r");
+  EXPECT_TRUE(app->Wait([&] { return app->Take() == before; }))
+      << "after fg:\n"
+      << PrintSnapshotDiff(before, app->Take());
+  EXPECT_TRUE(s.AltScreen());
+  app->Type("def\r");
+  EXPECT_TRUE(app->Wait([&] {
+    return s.RowText(6).rfind("handle :abcdef..", 0) == 0 && app->CursorAt(7, 13);
+  })) << s.RowText(6);
+  kill(program, SIGTERM);
+  EXPECT_TRUE(s.WaitFor([&] { return app->Find("shell$") > 0 && !s.AltScreen(); }, kStepMs));
+}
+
+// Signals whose default action ends a program end ZENTHAPP as before (by
+// the signal), but with the terminal given back first: its own screen,
+// the cursor, the line's modes (canonical, echoing) and the record kept.
+class EndingSignal : public TerminalFaults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, GivesTheTerminalBack) {
+  const std::string earlier = Line(std::vector<std::string>(27, "earlier"));
+  { std::ofstream(dir / "ARTIST.APP", std::ios::binary) << earlier; }
+  GoTo(Screen::kQuestions);
+  S().Signal(GetParam());
+  EXPECT_EQ(ExitCode(), -GetParam()) << "ended by the signal";
+  EXPECT_FALSE(S().AltScreen());
+  EXPECT_TRUE(S().CursorVisible());
+  const termios t = S().Settings();
+  EXPECT_TRUE(t.c_lflag & ICANON) << "canonical input again";
+  EXPECT_TRUE(t.c_lflag & ECHO) << "echo again";
+  EXPECT_EQ(Slurp(dir / "ARTIST.APP"), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(SIGQUIT, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(sigabbrev_np(p.param));
+                         });
+
+// ---------------------------------------------------------------------------
+// Sizes no screen has, and resizes.
+
+// A terminal may claim up to 65535 x 65535: the program keeps its memory
+// and its screen, and the answers typed so far.
+TEST_F(TerminalFaults, HugeSizesChangeNothing) {
+  GoTo(Screen::kQuestions);
+  const Snapshot before = app->Take();
+  const long peak_before = PeakKb(S().pid());
+  for (int side : {32768, 65535, 10000, 2000}) {
+    SCOPED_TRACE(side);
+    S().ClaimSize(side, side);
+    S().Pump(300);
+    siginfo_t info{};
+    ASSERT_NE(waitid(P_PID, static_cast<id_t>(S().pid()), &info, WEXITED | WNOHANG | WNOWAIT), -1);
+    ASSERT_EQ(info.si_pid, 0) << "the program ended at " << side << " x " << side;
+  }
+  const long peak = PeakKb(S().pid());
+  if (peak_before > 0 && peak > 0) EXPECT_LT(peak - peak_before, 20 * 1024) << "kB more";
+  S().ClaimSize(25, 80);
+  ExpectSameScreen(before);
+  app->Type("def\r");
+  EXPECT_TRUE(app->Wait([&] {
+    return S().RowText(6).rfind("handle :abcdef..", 0) == 0 && app->CursorAt(7, 13);
+  })) << S().RowText(6);
+}
+
+// A SIGWINCH that brings no new size (kill -WINCH) draws nothing.
+TEST_F(TerminalFaults, SigwinchWithoutNewSizeDrawsNothing) {
+  GoTo(Screen::kQuestions);
+  S().Pump(200);
+  const size_t before = S().transcript().size();
+  for (int i = 0; i < 50; ++i) S().Signal(SIGWINCH);
+  S().Pump(500);
+  EXPECT_EQ(S().transcript().size(), before)
+      << S().transcript().size() - before << " bytes for 50 signals";
+}
+
+// Resizes while the terminal has not read the last repaint make one
+// repaint together, and keys typed meanwhile do not wait for repaints. A
+// terminal that reads 100 KB a second, dragged to another size and back
+// 60 times a second for two seconds, the rest of the form typed ahead:
+// the form gets to its end after a few repaints (each begins by clearing
+// the screen), not after one for each key it took (which took more than
+// the 15 s waited for here).
+TEST_F(TerminalFaults, ResizesWhileBehindRepaintOnce) {
+  GoTo(Screen::kQuestions);
+  S().Pump(200);
+  const size_t start = S().transcript().size();
+  std::vector<std::string> answers{"abc"};
+  for (int i = 1; i < 27; ++i) answers.push_back("t" + std::to_string(i));
+  std::string typed = "\r";
+  for (int i = 1; i < 27; ++i) typed += answers[i] + "\r";
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  auto next_resize = t0;
+  int resizes = 0;
+  for (auto tick = t0; tick - t0 < std::chrono::seconds(2); tick += std::chrono::milliseconds(10)) {
+    while (next_resize <= Clock::now()) {
+      S().ClaimSize(resizes % 2 ? 25 : 30, resizes % 2 ? 80 : 100);
+      ++resizes;
+      next_resize += std::chrono::microseconds(16667);
+    }
+    if (!typed.empty() && tick - t0 >= std::chrono::milliseconds(200))
+      app->Type(std::exchange(typed, std::string()));  // in the middle of the drag
+    S().PumpAtMost(1000, 0);                           // 1000 bytes each 10 ms
+    std::this_thread::sleep_until(tick + std::chrono::milliseconds(10));
+  }
+  S().Resize(25, 80);
+  ASSERT_TRUE(app->Wait([&] { return app->PauseDone(21); })) << S().RowText(21);
+  EXPECT_EQ(Slurp(dir / "ARTIST.APP"), Line(answers));
+  // The free-text page's pause prompt: the form's end.
+  const std::string out = S().transcript().substr(start);
+  const size_t end = out.find("PAUSE");
+  ASSERT_NE(end, std::string::npos);
+  size_t repaints = 0;
+  for (size_t at = 0; (at = out.find("\x1b[2J", at)) < end; ++at) ++repaints;
+  // About one for each time the terminal caught up (a repaint takes it
+  // 60 ms) until the keys have gone through: far fewer than the resizes.
+  EXPECT_LE(repaints, static_cast<size_t>(resizes / 3))
+      << "repaints before the form's end, for " << resizes << " resizes";
+}
+
+// ---------------------------------------------------------------------------
+// Odd surroundings.
+
+// An unknown TERM, and standard error a pipe whose reader is gone: the note
+// on the description that stood in is lost, the program ends as ever.
+TEST_F(TerminalFaults, TypeNoteIntoAClosedPipe) {
+  e2e::RunOptions o;
+  o.program = "/bin/sh";
+  const std::string status = (dir / "status").string();
+  o.args = {"-c", "( '" + std::string(ZENTHAPP_PATH) + "' 2>&1 >/dev/tty; echo $? >'" + status +
+                      "' ) | true"};
+  o.cwd = dir.string();
+  o.term = "zenth-no-such-terminal";
+  app = std::make_unique<ZenthSession>(o);
+  ASSERT_TRUE(app->Wait([&] { return app->Find("z e n t h  :") == 14; }));
+  app->Type("\x03");
+  auto code = S().WaitExit(kExitMs);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(Slurp(dir / "status"), "0\n") << "128 + 13 is SIGPIPE";
+}
+
+// A paste of 10 KB into one answer: the answer takes 255, the rest rings,
+// and the terminal gets a bell for each tenth of a second, not thousands.
+TEST_F(TerminalFaults, PastePastTheAnswerRingsFewBells) {
+  GoTo(Screen::kQuestions);
+  const size_t before = S().transcript().size();
+  const auto start = std::chrono::steady_clock::now();
+  app->Type(std::string(10000, 'x'));
+  ASSERT_TRUE(app->Wait([&] { return S().RowText(9).find("xxxxxxxx") != std::string::npos; }));
+  S().Pump(300);
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::string out = S().transcript().substr(before);
+  const long bells = std::count(out.begin(), out.end(), '\a');
+  EXPECT_GE(bells, 1) << "the bell rule stays";
+  EXPECT_LE(bells, std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 100 + 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <ncursesw/curses.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -15,15 +16,28 @@ namespace {
 
 // One unit of input: bytes as the terminal sent them, or a KEY_ code.
 using Input = std::variant<std::string, int>;
-constexpr BiosKey kBell{0xFF, 0xFF};  // stands for a bell in the expected keys
+constexpr BiosKey kBell{0xFF, 0xFF};    // stands for a bell in the expected keys
+constexpr BiosKey kReport{0xFE, 0xFE};  // and for the terminal's status report
 
-std::vector<BiosKey> KeysOf(const std::vector<Input>& inputs) {
+// How the decoder is set up: as for PuTTY, bytes as code page 437, and
+// the strings a description binds to curses' codes.
+struct Setup {
+  bool putty = false;
+  bool cp437 = false;
+  std::vector<std::pair<int, std::string>> bound;
+};
+
+std::vector<BiosKey> KeysOf(const std::vector<Input>& inputs, const Setup& setup = {}) {
   KeyDecoder decoder;
+  decoder.SetCtrlArrowsAsSs3(setup.putty);
+  for (const auto& [code, bound] : setup.bound) decoder.LearnKeyCode(code, bound);
   std::vector<BiosKey> out;
   KeyStream stream(decoder, [&](const Decoded& d) {
     if (d.kind == Decoded::kKey) out.push_back(d.key);
     if (d.kind == Decoded::kBell) out.push_back(kBell);
+    if (d.kind == Decoded::kReport) out.push_back(kReport);
   });
+  stream.SetCp437(setup.cp437);
   for (const Input& in : inputs) {
     if (const int* code = std::get_if<int>(&in)) {
       stream.KeyCode(*code);
@@ -39,13 +53,14 @@ struct Case {
   const char* name;
   std::vector<Input> in;
   std::vector<BiosKey> keys;
+  Setup setup = {};
 };
 
 class KeyStreamCases : public testing::TestWithParam<Case> {};
 
 TEST_P(KeyStreamCases, GiveTheseKeys) {
   const Case& c = GetParam();
-  EXPECT_EQ(KeysOf(c.in), c.keys) << c.name;
+  EXPECT_EQ(KeysOf(c.in, c.setup), c.keys) << c.name;
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& p) {
@@ -166,6 +181,86 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"split across reads", {"\xc3", "\xa9"}, {{0x82, 0}}},
         Case{"cut short by a KEY_ code", {"\xc3", KEY_UP}, {kBell, kUp}},
         Case{"after ESC the bell uses up Alt", {"\x1b\377a"}, {kBell, {'a', 0x1E}}}),
+    CaseName);
+
+// The keypad's application forms, which a terminal sends with Num Lock on
+// (PuTTY 0.78: ESC O q r s p for keypad 1 2 3 0): the keypad's keys
+// with Num Lock, their digits. The same strings bound to curses' keypad
+// codes (xterm's ka1 ESC O w is keypad 7, PuTTY's ka1 ESC O q keypad 1),
+// rxvt's Ctrl+End (kel), PuTTY's Ctrl with the cursor keys (ESC O D with
+// the cursor keys in normal mode), all as the terminals send them.
+const Setup kPutty{.putty = true};
+const Setup kXtermKeypad{.bound = {{KEY_A1, "\x1bOw"}, {KEY_C1, "\x1bOq"}, {KEY_B2, "\x1bOu"}}};
+const Setup kPuttyKeypad{.putty = true, .bound = {{KEY_A1, "\x1bOq"}, {KEY_C1, "\x1bOp"}}};
+const Setup kRxvt{.bound = {{KEY_EOL, "\x1b[8^"}, {KEY_END, "\x1b[8~"}}};
+INSTANTIATE_TEST_SUITE_P(
+    KeypadAndTerminals, KeyStreamCases,
+    testing::Values(
+        Case{"keypad 1 2 3 0 (PuTTY)",
+             {"\x1bOq\x1bOr\x1bOs\x1bOp"},
+             {{'1', 0x4F}, {'2', 0x50}, {'3', 0x51}, {'0', 0x52}}},
+        Case{"keypad 4 to 9",
+             {"\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"},
+             {{'4', 0x4B}, {'5', 0x4C}, {'6', 0x4D}, {'7', 0x47}, {'8', 0x48}, {'9', 0x49}}},
+        Case{"keypad Enter", {"\x1bOM"}, {{13, 0x1C}}},
+        Case{"keypad * + , - . /",
+             {"\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo"},
+             {{'*', 0x37}, {'+', 0x4E}, {'+', 0x4E}, {'-', 0x4A}, {'.', 0x53}, {'/', 0x35}}},
+        Case{
+            "the keypad's forms are SS3 only: CSI M is a mouse report", {"\x1b[Mx"}, {{'x', 0x2D}}},
+        Case{"xterm's ka1 kc1 kb2 are keypad 7 1 5",
+             {KEY_A1, KEY_C1, KEY_B2},
+             {{'7', 0x47}, {'1', 0x4F}, {'5', 0x4C}},
+             kXtermKeypad},
+        Case{"PuTTY's ka1 kc1 are keypad 1 0",
+             {KEY_A1, KEY_C1},
+             {{'1', 0x4F}, {'0', 0x52}},
+             kPuttyKeypad},
+        Case{"rxvt's Ctrl+End (kel), End", {KEY_EOL, KEY_END}, {{0, 117}, {0, 79}}, kRxvt},
+        Case{"rxvt's Ctrl+End as bytes", {"\x1b[8^"}, {{0, 117}}},
+        Case{"PuTTY's Ctrl+Left and Ctrl+Right, Left and Right",
+             {"\x1bOD\x1bOC\x1b[D\x1b[C"},
+             {{0, 115}, {0, 116}, kLeft, kRight},
+             kPutty},
+        Case{"PuTTY's Ctrl+Up and Ctrl+Down", {"\x1bOA\x1bOB"}, {{0, 141}, {0, 145}}, kPutty},
+        Case{"PuTTY's Ctrl+Left through curses (kcub1 ESC O D)",
+             {KEY_LEFT},
+             {{0, 115}},
+             {.putty = true, .bound = {{KEY_LEFT, "\x1bOD"}}}},
+        Case{"elsewhere ESC O D stays Left", {"\x1bOD"}, {kLeft}}),
+    CaseName);
+
+// What a terminal answers, kept out of the keys: the status report, and
+// colours told late (an operating system command, dropped whole, ended
+// by ST or BEL); ESC ] alone is Alt+].
+INSTANTIATE_TEST_SUITE_P(
+    Answers, KeyStreamCases,
+    testing::Values(
+        Case{"status report", {"a\x1b[0nb"}, {{'a', 0x1E}, kReport, {'b', 0x30}}},
+        Case{"colour told late, ST", {"\x1b]4;16;rgb:0000/0000/0000\x1b\\x"}, {{'x', 0x2D}}},
+        Case{"colour told late, BEL", {"\x1b]4;207;rgb:ff/55/ff\ay"}, {{'y', 0x15}}},
+        Case{"ESC ] cut by ESC", {"\x1b]4;1\x1b[A"}, {kUp}}, Case{"Alt+]", {"\x1b]"}, {{0, 0x1B}}},
+        Case{"colours told late, each ended by an ESC alone (rxvt-unicode)",
+             {"\x1b]4;16;rgb:0000/0000/0000\x1b\x1b]4;207;rgb:ffff/5f5f/ffff\x1b\x1b[0nx"},
+             {kReport, {'x', 0x2D}}},
+        Case{"Alt+] then a KEY_ code", {"\x1b]", KEY_UP}, {{0, 0x1B}, kUp}}),
+    CaseName);
+
+// A terminal of code page 437: each byte from 128 up is its character.
+const Setup kCp437{.cp437 = true};
+INSTANTIATE_TEST_SUITE_P(
+    Cp437, KeyStreamCases,
+    testing::Values(
+        Case{"e acute", {"\x82"}, {{0x82, 0}}, kCp437},
+        Case{"pound and n tilde", {"\x9c\xa4"}, {{0x9C, 0}, {0xA4, 0}}, kCp437},
+        Case{"the cent sign is no CSI",
+             {"\x9b"
+              "A"},
+             {{0x9B, 0}, {'A', 0x1E}},
+             kCp437},
+        Case{"box pieces and the blank", {"\xc4\xff"}, {{0xC4, 0}, {0xFF, 0}}, kCp437},
+        Case{"keys as ever", {"a\x1b[A\r"}, {{'a', 0x1E}, kUp, {13, 0x1C}}, kCp437},
+        Case{"UTF-8 bytes are characters each", {"\xc3\xa9"}, {{0xC3, 0}, {0xA9, 0}}, kCp437}),
     CaseName);
 
 }  // namespace
