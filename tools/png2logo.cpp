@@ -11,17 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/png.h"
 #include "platform/vga.h"
+#include "tools/converter.h"
 #include "tools/image.h"
-#include "tools/quantise.h"
-
-#ifndef ZENTH_VERSION
-#define ZENTH_VERSION "0"
-#endif
 
 namespace {
 
@@ -67,11 +64,6 @@ constexpr const char kHelp[] =
 
 constexpr int kRing = 253;  // colours 2-254
 constexpr double kPixelAspect = 1.2;
-
-int Usage(const std::string& what) {
-  std::fprintf(stderr, "png2logo: %s (png2logo --help tells more)\n", what.c_str());
-  return 2;
-}
 
 struct Lab {
   double l, a, b;
@@ -205,82 +197,51 @@ long Number(const std::string& v, long low, long high, bool* ok) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> names;
+  art::ConverterLine line{"png2logo", kHelp, 0.0f};
   std::string preview;
   long passes = 0, steps = 0, scale = 1, colours = kRing;
-  float dither = 0;
   bool fixed = true;
   Colour fixed_rgb{0, 0, 0};
-  art::Fit fit = art::Fit::kCover;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    std::string v;
-    auto value = [&]() {
-      if (i + 1 >= argc) return false;
-      v = argv[++i];
-      return true;
-    };
-    bool ok = true;
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (a == "--version") {
-      std::printf("png2logo (zenth pack) %s, libimagequant %s\n", ZENTH_VERSION,
-                  art::QuantiserVersion().c_str());
-      return 0;
-    } else if (a == "--preview") {
-      if (!value()) return Usage("--preview needs a file name");
-      preview = v;
-    } else if (a == "--pass" || a == "--step" || a == "--scale" || a == "--colours") {
-      if (!value()) return Usage(a + " needs a number");
-      if (a == "--pass") passes = Number(v, 0, 1000000, &ok);
-      if (a == "--step") steps = Number(v, 0, 1000000000, &ok);
-      if (a == "--scale") scale = Number(v, 1, 8, &ok);
-      if (a == "--colours") colours = Number(v, 2, kRing, &ok);
-      if (!ok) return Usage(a + " " + v + ": out of range");
-    } else if (a == "--dither") {
-      char* end = nullptr;
-      if (!value() || (dither = std::strtof(v.c_str(), &end), *end) || v.empty() ||
-          !(dither >= 0 && dither <= 1))
-        return Usage("--dither: expected a level from 0 to 1");
-    } else if (a == "--fixed") {
-      if (!value()) return Usage("--fixed needs a colour");
-      if (v == "none") {
-        fixed = false;
-      } else {
-        char* end = nullptr;
-        const unsigned long c = std::strtoul(v.c_str(), &end, 16);
-        if (v.size() != 6 || *end) return Usage("--fixed " + v + ": expected RRGGBB or none");
-        fixed_rgb = {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                     static_cast<uint8_t>(c)};
-      }
-    } else if (a == "--fit") {
-      if (!value() || !art::ParseFit(v, &fit))
-        return Usage("--fit: expected cover, contain or stretch");
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Usage("unknown option " + a);
-    } else {
-      names.push_back(a);
-    }
-  }
-  if (names.size() != 2)
-    return Usage(names.size() < 2 ? "a file name is missing" : "too many file names");
+  if (std::optional<int> code = art::ParseConverterLine(
+          argc, argv, line,
+          [&](const std::string& a, const art::OptionValue& value) -> std::optional<std::string> {
+            std::string v;
+            bool ok = true;
+            if (a == "--preview") {
+              if (!value(v)) return "--preview needs a file name";
+              preview = v;
+            } else if (a == "--pass" || a == "--step" || a == "--scale" || a == "--colours") {
+              if (!value(v)) return a + " needs a number";
+              if (a == "--pass") passes = Number(v, 0, 1000000, &ok);
+              if (a == "--step") steps = Number(v, 0, 1000000000, &ok);
+              if (a == "--scale") scale = Number(v, 1, 8, &ok);
+              if (a == "--colours") colours = Number(v, 2, kRing, &ok);
+              if (!ok) return a + " " + v + ": out of range";
+            } else if (a == "--fixed") {
+              if (!value(v)) return "--fixed needs a colour";
+              if (v == "none") {
+                fixed = false;
+              } else {
+                char* end = nullptr;
+                const unsigned long c = std::strtoul(v.c_str(), &end, 16);
+                if (v.size() != 6 || *end) return "--fixed " + v + ": expected RRGGBB or none";
+                fixed_rgb = {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                             static_cast<uint8_t>(c)};
+              }
+            } else {
+              return std::nullopt;
+            }
+            return "";
+          }))
+    return *code;
+  const std::vector<std::string>& names = line.names;
 
-  art::RgbImage in;
-  std::string error;
-  if (!art::ReadPng(names[0], in, &error)) {
-    std::fprintf(stderr, "png2logo: %s\n", error.c_str());
-    return 1;
-  }
-  const art::RgbImage fitted = art::FitToScreen(in, fit);
-  art::Quantised q;
+  art::Converted made;
   std::vector<uint8_t> fixed_list;
   if (fixed) fixed_list.assign(fixed_rgb.begin(), fixed_rgb.end());
-  if (!art::Quantise(fitted, static_cast<int>(colours) + (fixed ? 1 : 0), dither, fixed_list, q,
-                     &error)) {
-    std::fprintf(stderr, "png2logo: %s: %s\n", names[0].c_str(), error.c_str());
-    return 3;
-  }
+  if (int code = art::Convert(line, static_cast<int>(colours) + (fixed ? 1 : 0), fixed_list, made))
+    return code;
+  const art::Quantised& q = made.q;
 
   // The fixed colour's entries (the one asked for, and any equal to it);
   // the rest go on the ring.
@@ -356,16 +317,7 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> data = dac;
   data.insert(data.end(), pixels.begin(), pixels.end());
-  const std::string part = names[1] + ".part";
-  FILE* f = std::fopen(part.c_str(), "wb");
-  bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(part.c_str(), names[1].c_str()) == 0;
-  if (!ok) {
-    std::remove(part.c_str());
-    std::fprintf(stderr, "png2logo: cannot write %s\n", names[1].c_str());
-    return 1;
-  }
+  if (int code = art::WriteOutput(line, data)) return code;
 
   double sum = 0, most = 0;
   for (int k = 0; k < kRing; ++k) {
@@ -380,14 +332,16 @@ int main(int argc, char** argv) {
   for (uint8_t p : pixels)
     for (int c = 0; c < 3; ++c) shown.rgb.push_back(pc::Dac6To8(dac[p * 3u + c]));
   std::printf("%s: 320 x 200 from %s (%d x %d), %zu colours of the picture on a ring of %d\n",
-              names[1].c_str(), names[0].c_str(), in.width, in.height, tour.size(), kRing);
+              names[1].c_str(), names[0].c_str(), made.in.width, made.in.height, tour.size(),
+              kRing);
   if (fixed)
     std::printf("fixed colour %02X%02X%02X (colours 0 and 255): %.1f %% of the pixels\n",
                 pc::Dac6To8(fixed6[0]), pc::Dac6To8(fixed6[1]), pc::Dac6To8(fixed6[2]),
                 100.0 * static_cast<double>(still) / static_cast<double>(pixels.size()));
   std::printf("ring steps between neighbours: mean %.2f, largest %.2f (OKLab x 100)\n", sum / kRing,
               most);
-  std::printf("PSNR %.2f dB (as loaded, against the PNG at 320 x 200)\n", art::Psnr(fitted, shown));
+  std::printf("PSNR %.2f dB (as loaded, against the PNG at 320 x 200)\n",
+              art::Psnr(made.fitted, shown));
 
   std::string why;
   if (!preview.empty() && !WritePreview(preview, PaletteAfter(dac, passes * 255 + steps), pixels,

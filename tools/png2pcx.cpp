@@ -5,17 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/vga.h"
+#include "tools/converter.h"
 #include "tools/image.h"
-#include "tools/quantise.h"
 #include "wavedemo/gen/pcx_writer.h"
-
-#ifndef ZENTH_VERSION
-#define ZENTH_VERSION "0"
-#endif
 
 namespace {
 
@@ -52,88 +49,45 @@ constexpr const char kHelp[] =
     "line is wrong; 3 the picture could not be converted; 4 (with --max-seam) a\n"
     "seam.\n";
 
-int Usage(const std::string& what) {
-  std::fprintf(stderr, "png2pcx: %s (png2pcx --help tells more)\n", what.c_str());
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> names;
+  art::ConverterLine line{"png2pcx", kHelp, 1.0f};
   int colours = 256;
-  float dither = 1.0f;
-  art::Fit fit = art::Fit::kCover;
   bool max_seam = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string* v) {
-      if (i + 1 >= argc) return false;
-      *v = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (a == "--version") {
-      std::printf("png2pcx (zenth pack) %s, libimagequant %s\n", ZENTH_VERSION,
-                  art::QuantiserVersion().c_str());
-      return 0;
-    } else if (a == "--colours") {
-      char* end = nullptr;
-      if (!value(&v) || (colours = static_cast<int>(std::strtol(v.c_str(), &end, 10)), *end) ||
-          colours < 2 || colours > 256)
-        return Usage("--colours: expected 2 to 256");
-    } else if (a == "--dither") {
-      char* end = nullptr;
-      if (!value(&v) || (dither = std::strtof(v.c_str(), &end), *end) || v.empty() ||
-          !(dither >= 0 && dither <= 1))
-        return Usage("--dither: expected a level from 0 to 1");
-    } else if (a == "--no-dither") {
-      dither = 0;
-    } else if (a == "--fit") {
-      if (!value(&v) || !art::ParseFit(v, &fit))
-        return Usage("--fit: expected cover, contain or stretch");
-    } else if (a == "--max-seam") {
-      max_seam = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Usage("unknown option " + a);
-    } else {
-      names.push_back(a);
-    }
-  }
-  if (names.size() != 2)
-    return Usage(names.size() < 2 ? "a file name is missing" : "too many file names");
+  if (std::optional<int> code = art::ParseConverterLine(
+          argc, argv, line,
+          [&](const std::string& a, const art::OptionValue& value) -> std::optional<std::string> {
+            std::string v;
+            if (a == "--colours") {
+              char* end = nullptr;
+              if (!value(v) ||
+                  (colours = static_cast<int>(std::strtol(v.c_str(), &end, 10)), *end) ||
+                  colours < 2 || colours > 256)
+                return "--colours: expected 2 to 256";
+            } else if (a == "--no-dither") {
+              line.dither = 0;
+            } else if (a == "--max-seam") {
+              max_seam = true;
+            } else {
+              return std::nullopt;
+            }
+            return "";
+          }))
+    return *code;
+  const std::vector<std::string>& names = line.names;
 
-  art::RgbImage in;
-  std::string error;
-  if (!art::ReadPng(names[0], in, &error)) {
-    std::fprintf(stderr, "png2pcx: %s\n", error.c_str());
-    return 1;
-  }
-  const art::RgbImage fitted = art::FitToScreen(in, fit);
-  art::Quantised q;
-  if (!art::Quantise(fitted, colours, dither, {}, q, &error)) {
-    std::fprintf(stderr, "png2pcx: %s: %s\n", names[0].c_str(), error.c_str());
-    return 3;
-  }
+  art::Converted made;
+  if (int code = art::Convert(line, colours, {}, made)) return code;
+  const art::Quantised& q = made.q;
+
   // The file's palette: 8 bits a component whose top 6 are the DAC's (the
   // loader shifts right by 2), unused entries black.
   std::vector<uint8_t> palette(256 * 3, 0);
   for (size_t i = 0; i < q.dac.size(); ++i) palette[i] = pc::Dac6To8(q.dac[i]);
   const std::vector<uint8_t> pcx = wave::gen::EncodePcx(q.pixels.data(), palette.data());
 
-  const std::string part = names[1] + ".part";
-  FILE* f = std::fopen(part.c_str(), "wb");
-  bool ok = f && std::fwrite(pcx.data(), 1, pcx.size(), f) == pcx.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(part.c_str(), names[1].c_str()) == 0;
-  if (!ok) {
-    std::remove(part.c_str());
-    std::fprintf(stderr, "png2pcx: cannot write %s\n", names[1].c_str());
-    return 1;
-  }
+  if (int code = art::WriteOutput(line, pcx)) return code;
 
   art::RgbImage shown;
   shown.width = art::kGfxWidth;
@@ -142,9 +96,9 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 3; ++c) shown.rgb.push_back(palette[p * 3u + c]);
   const art::Seams s = art::MeasureSeams(shown);
   std::printf("%s: 320 x 200, %d colours%s, from %s (%d x %d)\n", names[1].c_str(), q.colours,
-              dither > 0 ? ", dithered" : "", names[0].c_str(), in.width, in.height);
+              line.dither > 0 ? ", dithered" : "", names[0].c_str(), made.in.width, made.in.height);
   std::printf("PSNR %.2f dB (the picture as the VGA shows it, against the PNG at 320 x 200)\n",
-              art::Psnr(fitted, shown));
+              art::Psnr(made.fitted, shown));
   std::printf("columns: wrap step %.2f, inner steps median %.2f, max %.2f%s\n", s.column_wrap,
               s.column_median, s.column_max, s.columns_seam() ? ": shows as a seam" : ": tiles");
   std::printf("rows: wrap step %.2f, inner steps median %.2f, max %.2f%s\n", s.row_wrap,
