@@ -24,6 +24,9 @@ import struct
 import sys
 import zlib
 
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import pngfile  # noqa: E402
+
 SIZES = (16, 32, 48, 64, 128, 256)
 
 
@@ -41,66 +44,35 @@ def read_png(path):
     """An 8-bit RGB or RGBA PNG, not interlaced (as the pack's PNG writer makes them)."""
     with open(path, "rb") as f:
         data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
+    if data[:8] != pngfile.SIGNATURE:
         raise ValueError(f"{path}: not a PNG file")
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
+    idat, header = b"", None
+    for kind, body, _ in pngfile.chunks(data):
         if kind == b"IHDR":
             header = struct.unpack(">IIBBBBB", body)
         elif kind == b"IDAT":
             idat += body
-        pos += 12 + length
     width, height, depth, colour, _, _, interlace = header
     if depth != 8 or colour not in (2, 6) or interlace:
         raise ValueError(f"{path}: only 8-bit RGB or RGBA PNG files are read")
     bpp = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
+    rows = pngfile.unfilter(zlib.decompress(idat), width, height, bpp)
     pixels = []
-    for line in rows:
-        for x in range(width):
-            px = line[x * bpp:(x + 1) * bpp]
-            pixels.append((px[0], px[1], px[2], px[3] if bpp == 4 else 255))
+    for i in range(0, len(rows), bpp):
+        px = rows[i:i + bpp]
+        pixels.append((px[0], px[1], px[2], px[3] if bpp == 4 else 255))
     return Picture(width, height, pixels)
 
 
 def write_png(path, picture):
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
     raw = bytearray()
     for y in range(picture.height):
         raw.append(0)
         for px in picture.pixels[y * picture.width:(y + 1) * picture.width]:
             raw += bytes(px)
-    data = (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", picture.width, picture.height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
     tmp = path + ".tmp"
     with open(tmp, "wb") as f:
-        f.write(data)
+        f.write(pngfile.encode(picture.width, picture.height, 6, raw))
     os.replace(tmp, path)
 
 

@@ -70,6 +70,10 @@ import threading
 import time
 import zlib
 
+# The PNG reader is shared with the build's scripts, one folder up.
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import pngfile  # noqa: E402
+
 __all__ = ["Display", "App", "OtherWindow", "Tty", "Result", "Image", "HarnessError", "read_png"]
 
 
@@ -132,14 +136,11 @@ def read_png(path):
     """Decodes a non-interlaced 8-bit PNG (grey, RGB, palette, with or without alpha) to an Image."""
     with open(path, "rb") as f:
         data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
+    if data[:8] != pngfile.SIGNATURE:
         raise HarnessError(f"{path} is not a PNG")
-    pos, idat, palette = 8, [], None
+    idat, palette = [], None
     width = height = colour_type = None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
+    for kind, body, _ in pngfile.chunks(data):
         if kind == b"IHDR":
             width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
             if depth != 8 or interlace != 0:
@@ -151,39 +152,16 @@ def read_png(path):
         elif kind == b"IEND":
             break
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
-    raw = zlib.decompress(b"".join(idat))
-    stride = width * channels
+    rows = pngfile.unfilter(zlib.decompress(b"".join(idat)), width, height, channels)
     out = bytearray()
-    prev = bytearray(stride)
-    i = 0
-    for _ in range(height):
-        kind = raw[i]
-        line = bytearray(raw[i + 1:i + 1 + stride])
-        i += 1 + stride
-        for x in range(stride):
-            a = line[x - channels] if x >= channels else 0
-            b = prev[x]
-            c = prev[x - channels] if x >= channels else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[x] = (line[x] + pred) & 255
-        prev = line
-        for x in range(width):
-            px = line[x * channels:(x + 1) * channels]
-            if colour_type == 2 or colour_type == 6:
-                out += px[:3]
-            elif colour_type == 3:
-                out += palette[px[0] * 3:px[0] * 3 + 3]
-            else:
-                out += bytes((px[0],)) * 3
+    for i in range(0, len(rows), channels):
+        px = rows[i:i + channels]
+        if colour_type == 2 or colour_type == 6:
+            out += px[:3]
+        elif colour_type == 3:
+            out += palette[px[0] * 3:px[0] * 3 + 3]
+        else:
+            out += bytes((px[0],)) * 3
     return Image(width, height, out)
 
 

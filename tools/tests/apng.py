@@ -4,8 +4,13 @@ and palette pictures, the five row filters, frames that replace a
 rectangle (dispose none, blend source: what ansirender writes; anything
 else is refused). Python 3 standard library only."""
 
+import os
 import struct
+import sys
 import zlib
+
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import pngfile  # noqa: E402
 
 
 class Frame:
@@ -27,47 +32,16 @@ class Animation:
         return tuple(self.frames[frame].rgb[i:i + 3])
 
 
-def _unfilter(raw, width, height, bpp):
-    stride = width * bpp
-    out, prev, i = bytearray(), bytearray(stride), 0
-    for _ in range(height):
-        kind = raw[i]
-        line = bytearray(raw[i + 1:i + 1 + stride])
-        i += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b = prev[x]
-            c = prev[x - bpp] if x >= bpp else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out += line
-        prev = line
-    return bytes(out)
-
-
 def read(path, pictures=True):
     """The animation; with pictures=False each frame's rgb is None (its
     rectangle and delay only), for long animations."""
     with open(path, "rb") as f:
         data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG"
-    pos = 8
+    assert data[:8] == pngfile.SIGNATURE, f"{path} is not a PNG"
     chunks = []
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
-        assert zlib.crc32(kind + body) == crc, f"{path}: bad CRC in {kind}"
+    for kind, body, crc in pngfile.chunks(data):
+        assert pngfile.crc_ok(kind, body, crc), f"{path}: bad CRC in {kind}"
         chunks.append((kind, body))
-        pos += 12 + length
         if kind == b"IEND":
             break
     assert chunks[0][0] == b"IHDR" and chunks[-1][0] == b"IEND", path
@@ -97,7 +71,7 @@ def read(path, pictures=True):
         if not pictures:
             frames.append(Frame(None, num / (den or 100), (fx, fy, fw, fh)))
             return
-        rgb = to_rgb(_unfilter(zlib.decompress(b"".join(parts)), fw, fh, bpp))
+        rgb = to_rgb(pngfile.unfilter(zlib.decompress(b"".join(parts)), fw, fh, bpp))
         for y in range(fh):
             row = rgb[y * fw * 3:(y + 1) * fw * 3]
             at = ((fy + y) * width + fx) * 3

@@ -14,7 +14,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
+
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import pngfile  # noqa: E402
 
 PNG2PCX = PNG2LOGO = SOURCE = None
 W, H = 320, 200
@@ -29,13 +31,8 @@ def write_png(path, width, height, pixel, alpha=None):
             rows += bytes(pixel(x, y))
             if alpha:
                 rows.append(alpha(x, y))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(rows)))
-                + chunk(b"IEND", b""))
+        f.write(pngfile.encode(width, height, 6 if alpha else 2, rows, level=-1))
 
 
 def photo(x, y):
