@@ -67,16 +67,6 @@ int Usage(const std::string& what) {
   return static_cast<int>(Status::kUsage);
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-  const std::string part = path + ".part";
-  FILE* f = std::fopen(part.c_str(), "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(part.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(part.c_str());
-  return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,8 +173,9 @@ int main(int argc, char** argv) {
   if (check_only || (code && !force)) return code;
   const std::string& out = names[1];
   const size_t slash = in.find_last_of('/');
-  if (!WriteFile(out, art::PictureSource(slash == std::string::npos ? in : in.substr(slash + 1),
-                                         file, d, picture)))
+  const std::string source =
+      art::PictureSource(slash == std::string::npos ? in : in.substr(slash + 1), file, d, picture);
+  if (!art::WriteWholeFile(out, source.data(), source.size()))
     return fail(Status::kFileError, "cannot write " + out + ": " + std::strerror(errno));
   return code;
 }

@@ -274,16 +274,8 @@ int WriteText(const std::string& path, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : Fail(Status::kFileError, "cannot write the text");
   }
-  const std::string part = path + ".part";
-  FILE* f = std::fopen(part.c_str(), "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(part.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    const int saved = errno;
-    std::remove(part.c_str());
-    return Fail(Status::kFileError, "cannot write " + path + ": " + std::strerror(saved));
-  }
+  if (!art::WriteWholeFile(path, text.data(), text.size()))
+    return Fail(Status::kFileError, "cannot write " + path + ": " + std::strerror(errno));
   return 0;
 }
 

@@ -10,6 +10,20 @@
 
 namespace art {
 
+bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  const std::string part = path + ".part";
+  FILE* f = std::fopen(part.c_str(), "wb");
+  bool ok = f && std::fwrite(data, 1, size, f) == size;
+  if (f) ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(part.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    const int saved = errno;
+    std::remove(part.c_str());
+    errno = saved;
+  }
+  return ok;
+}
+
 Status ReadArtBytes(const std::string& path, std::string& bytes, std::string* error) {
   auto fail = [&](Status status, const std::string& why) {
     if (error) *error = path + ": " + why;

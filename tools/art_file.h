@@ -39,6 +39,11 @@ struct ArtFile {
 // reason ("FILE: ...") in *error.
 Status ReadArtBytes(const std::string& path, std::string& bytes, std::string* error);
 
+// Writes size bytes of data as path, whole or not at all: to PATH.part,
+// then renamed over it. False when a step failed (errno says why, the part
+// removed).
+bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+
 // Takes the SAUCE record off and settles the width (columns > 0 overrides
 // the record's), the iCE colours and the encoding. A record whose width
 // cannot be drawn (0, or past kMaxColumns) is bad art unless columns is

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/art_file.h"
+
 #ifndef ZENTH_VERSION
 #define ZENTH_VERSION "0"
 #endif
@@ -69,15 +71,8 @@ int Convert(const ConverterLine& line, int colours, const std::vector<uint8_t>& 
 }
 
 int WriteOutput(const ConverterLine& line, const std::vector<uint8_t>& data) {
-  const std::string& name = line.names[1];
-  const std::string part = name + ".part";
-  FILE* f = std::fopen(part.c_str(), "wb");
-  bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(part.c_str(), name.c_str()) == 0;
-  if (!ok) {
-    std::remove(part.c_str());
-    std::fprintf(stderr, "%s: cannot write %s\n", line.tool, name.c_str());
+  if (!WriteWholeFile(line.names[1], data.data(), data.size())) {
+    std::fprintf(stderr, "%s: cannot write %s\n", line.tool, line.names[1].c_str());
     return 1;
   }
   return 0;

@@ -1,8 +1,10 @@
 // The art tools' pieces: SAUCE records, the canvas against the text screen
-// it extends, the check of a picture against what ZENTHAPP writes, and the
-// picture measures of the converters.
+// it extends, the check of a picture against what ZENTHAPP writes, the
+// picture measures of the converters, and how the tools write their files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +265,40 @@ TEST(Image, SeamsAndPsnr) {
   for (auto& v : off.rgb) v = static_cast<uint8_t>(v ^ 1);
   EXPECT_NEAR(Psnr(img, off), 10 * std::log10(255.0 * 255.0), 1e-9);  // an error of 1 everywhere
   EXPECT_EQ(FitToScreen(img, Fit::kCover).rgb, img.rgb);              // 320 x 200 is taken as it is
+}
+
+// The tools' output files: the whole new contents or the old ones, never a
+// part, and the failed step's errno for the message.
+TEST(WholeFile, ReplacesWhollyOrFailsWithTheReason) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("art_whole_file_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "a folder");
+  const std::string old_file = (dir / "old").string();
+  std::ofstream(old_file) << "the earlier contents";
+  struct Case {
+    std::string path;
+    bool ok;
+    int error;
+  };
+  const Case cases[] = {{(dir / "new").string(), true, 0},
+                        {old_file, true, 0},
+                        {(dir / "a folder").string(), false, EISDIR},
+                        {(dir / "no folder" / "x").string(), false, ENOENT}};
+  const std::string text = "new\ncontents\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    EXPECT_EQ(WriteWholeFile(c.path, text.data(), text.size()), c.ok);
+    if (c.ok) {
+      std::ifstream in(c.path);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    } else {
+      EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_FALSE(fs::exists(c.path + ".part"));
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
