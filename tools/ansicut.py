@@ -747,6 +747,18 @@ def build(source_path, overrides):
     return pic.name, chunks, pic.settings, pic.after, limit
 
 
+def setting_overrides(parser, items):
+    """The build-time settings of --set NAME=VALUE (as many as given); one
+    without '=' is a mistake on the command line."""
+    overrides = {}
+    for item in items:
+        key, sep, value = item.partition("=")
+        if not sep:
+            parser.error(f"--set {item}: expected NAME=VALUE")
+        overrides[key] = value
+    return overrides
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description="Cut a picture source into a screen script.")
     ap.add_argument("source")
@@ -757,12 +769,7 @@ def main(argv):
                     help="value of a build-time setting")
     ap.add_argument("--source-name", help="source path to name in the generated file")
     args = ap.parse_args(argv)
-    overrides = {}
-    for item in args.set:
-        key, sep, value = item.partition("=")
-        if not sep:
-            ap.error(f"--set {item}: expected NAME=VALUE")
-        overrides[key] = value
+    overrides = setting_overrides(ap, args.set)
     try:
         name, chunks, settings, after, limit = build(args.source, overrides)
     except CutError as e:

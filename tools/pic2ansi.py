@@ -131,12 +131,7 @@ def main(argv):
     ap.add_argument("--author", default="", help="the SAUCE author field")
     ap.add_argument("--group", default="zenth", help="the SAUCE group field")
     args = ap.parse_args(argv)
-    overrides = {}
-    for item in args.set:
-        key, sep, value = item.partition("=")
-        if not sep:
-            ap.error(f"--set {item}: expected NAME=VALUE")
-        overrides[key] = value
+    overrides = ansicut.setting_overrides(ap, args.set)
     epoch = os.environ.get("SOURCE_DATE_EPOCH")
     date = time.strftime("%Y%m%d", time.gmtime(int(epoch)) if epoch else time.localtime())
     if args.all:
