@@ -229,17 +229,6 @@ int open(const char* path, int flags, ...) {
   return OpenCounted(AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
-  return OpenCounted(AT_FDCWD, path, flags, mode);
-}
-
 int openat(int dir, const char* path, int flags, ...) {
   mode_t mode = 0;
   if (flags & (O_CREAT | O_TMPFILE)) {
@@ -251,16 +240,9 @@ int openat(int dir, const char* path, int flags, ...) {
   return OpenCounted(dir, path, flags, mode);
 }
 
-int openat64(int dir, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
-  return OpenCounted(dir, path, flags, mode);
-}
+// The 64-bit names are the same calls (off_t has 64 bits here).
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat")));
 
 int mkostemp(char* tmpl, int flags) {
   static auto real = Real<int (*)(char*, int)>("mkostemp");
