@@ -5,24 +5,20 @@ into a black square, as PNGs of each size asked for.
 
     make_icons.py ZENTH_V OUT_DIR SIZE...   (writes OUT_DIR/icon-SIZE.png)
 """
-import struct
+import os
 import sys
-import zlib
+
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
+import pngfile  # noqa: E402
 
 WIDTH, HEIGHT, PALETTE = 320, 200, 768
 
 
 def png(path, size, palette, rows):
     """An indexed PNG: the logo's own 256 colours."""
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
     raw = b''.join(b'\0' + bytes(r) for r in rows)
     with open(path, 'wb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n')
-        f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 3, 0, 0, 0)))
-        f.write(chunk(b'PLTE', palette))
-        f.write(chunk(b'IDAT', zlib.compress(raw, 9)))
-        f.write(chunk(b'IEND', b''))
+        f.write(pngfile.encode(size, size, 3, raw, palette))
 
 
 def icon(logo, size):
