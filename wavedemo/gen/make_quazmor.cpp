@@ -32,7 +32,9 @@ constexpr int kW = 320, kH = 200;
 constexpr int kSs = 4;  // samples per pixel along each axis
 constexpr int kHW = kW * kSs, kHH = kH * kSs;
 constexpr float kHorizon = 128.0f;
-constexpr float kSunX = 160.0f, kSunY = 104.0f, kSunR = 34.0f;
+// The sun's radius is its height; across, a pixel is 1.2 times narrower
+// than tall on the 4:3 screen, so the disc is 1.2 times wider in pixels.
+constexpr float kSunX = 160.0f, kSunY = 111.0f, kSunR = 30.0f, kAspect = 1.2f;
 // The rail over the vertical wrap: its last rows at the bottom, its first
 // ones at the top.
 constexpr int kRailBottom = 5, kRailTop = 5;
@@ -238,7 +240,7 @@ Rgb Sky(float x, float y) {
   Rgb cloud_col = Mix(RampColour(0, 0.42f + 0.3f * t), RampColour(1, 0.55f), 0.5f * lit);
   c = Mix(c, cloud_col, cloud * 0.85f);
   // Glow around the sun, measured the short way round the wrap.
-  float d = std::hypot(WrapDx(x, kSunX), (y - kSunY) * 1.15f);
+  float d = std::hypot(WrapDx(x, kSunX) / kAspect, y - kSunY);
   float glow = std::exp(-std::max(0.0f, d - kSunR) / 22.0f) * 0.55f;
   c = c + (RampColour(1, 0.6f) + c * -1) * glow;
   // Stars: one hashed point in some of the 10 x 10 cells (32 across, so
@@ -258,18 +260,17 @@ Rgb Sky(float x, float y) {
   return c;
 }
 
-// The sun: a disc with horizontal bands cut out of its lower half.
+// The sun: a disc, round on the screen, with level cuts across its lower
+// part that start thin and widen downwards, on whole pixel rows.
 bool Sun(float x, float y, Rgb& out) {
-  float d = std::hypot(x - kSunX, y - kSunY);
+  float d = std::hypot((x - kSunX) / kAspect, y - kSunY);
   if (d > kSunR || y >= kHorizon) return false;
+  static const int kCutTop[] = {90, 96, 101, 106, 111, 116, 121, 126};
+  static const int kCutRows[] = {1, 1, 2, 2, 3, 3, 4, 4};
+  for (int i = 0; i < 8; ++i)
+    if (y >= kCutTop[i] && y < kCutTop[i] + kCutRows[i]) return false;
   float rel = (y - (kSunY - kSunR)) / (2 * kSunR);
-  float below = y - (kSunY - 26);
-  if (below > 0) {
-    float period = 7.0f;
-    float gap = 0.12f + 0.5f * below / (kSunR + 26);
-    if (std::fmod(below, period) < gap * period) return false;
-  }
-  out = RampColour(1, 0.98f - 0.7f * rel);
+  out = RampColour(1, 0.98f - 0.75f * rel);
   return true;
 }
 
@@ -340,31 +341,30 @@ Rgb Mountains(float x, float y, bool& hit, bool& flat) {
 }
 
 // The floor below the horizon: a perspective grid whose depth lines run to
-// one vanishing point, under the sun. They glow only in the path the sun
-// lights across the floor, which widens towards the viewer, and have faded
-// out before they reach the wrap, half a width from the sun: a grid of
-// converging lines cannot repeat with the width, so where it would have to
-// meet its copy there is nothing of it. The cross lines, parallel to the
-// horizon, run all the way round.
+// one vanishing point under the sun and fill the whole floor. Half a width
+// from the sun, where the picture wraps, they meet their mirror images
+// from the sun's next copy; the palm standing there hides the join. The
+// cross lines, parallel to the horizon, run all the way round.
+float GridDistance(float coord, float grad) {
+  return std::fabs(coord - std::round(coord)) / std::max(grad, 1e-4f);
+}
 Rgb Floor(float x, float y) {
   float dy = y - kHorizon + 0.6f;
-  float z = 60.0f / dy;  // distance
   float dx = WrapDx(x, kSunX);
-  float wx = dx * z / 22;  // world across
-  float per_px = z / 22;   // world units per pixel across
-  float fz = z * 1.6f;
-  float per_py = 1.6f * 60.0f / (dy * dy);  // world units per pixel down
-  float lx = std::fabs(wx - std::round(wx)) / std::max(per_px, 1e-3f);
-  float lz = std::fabs(fz - std::round(fz)) / std::max(per_py, 1e-3f);
+  constexpr float kAcross = 60.0f / 22, kAlong = 96.0f;
+  float across = kAcross * dx / dy, along = kAlong / dy;
+  float g_across = std::hypot(kAcross / dy, kAcross * dx / (dy * dy));
+  float g_along = kAlong / (dy * dy);
+  float lx = GridDistance(across, g_across), lz = GridDistance(along, g_along);
   // Lines closer together than a few pixels would beat against the pixel
   // grid: they fade out as they crowd towards the horizon.
-  float room_x = Smooth(4.0f, 9.0f, 1 / std::max(per_px, 1e-3f));
-  float room_z = Smooth(2.0f, 5.0f, 1 / std::max(per_py, 1e-3f));
-  // The sun's path: as wide as the lines' slope allows, so that at every
-  // row it has closed before half a width.
-  float path = 1 - Smooth(0.9f, 2.1f, std::fabs(dx) / dy);
-  float depth_line = (1 - Smooth(0.3f, 1.3f, lx)) * room_x * path;
-  float cross_line = (1 - Smooth(0.3f, 1.3f, lz)) * room_z * (0.55f + 0.45f * path);
+  float room_x = Smooth(3.5f, 8.0f, 1 / g_across);
+  float room_z = Smooth(2.5f, 6.0f, 1 / g_along);
+  // Brighter where the sun lights the floor, ahead of the viewer.
+  float path = 1 - Smooth(0.6f, 2.4f, std::fabs(dx) / dy);
+  float glow_line = 0.6f + 0.4f * path;
+  float depth_line = (1 - Smooth(0.3f, 1.3f, lx)) * room_x * glow_line;
+  float cross_line = (1 - Smooth(0.3f, 1.3f, lz)) * room_z * glow_line;
   float line = std::max(depth_line, cross_line);
   float fade = Smooth(0, 40, dy);
   float t = Clamp01(dy / (kH - kHorizon));
@@ -388,7 +388,7 @@ Rgb Floor(float x, float y) {
   // shifted sideways a little.
   float shift = 3.0f * std::sin(dy * 0.9f + 1.0f) * (0.3f + depth);
   float mx = WrapDx(x + shift, kSunX);
-  float width = kSunR * (1.0f + 0.5f * depth);
+  float width = kSunR * kAspect * (1.0f + 0.5f * depth);
   float in_disc =
       1 - Smooth(width - 1.5f, width + 1.5f, std::hypot(mx * kSunR / width, my - kSunY));
   float on = in_disc * Smooth(-0.1f, 0.35f, ripple - 0.5f * depth);
@@ -419,6 +419,79 @@ Rgb Rail(float x, float y) {
   float d = std::hypot(sx, (p - 2.2f) * 1.2f);
   if (d < 1.6f) c = RampColour(5, 0.9f - 0.25f * (sx + p - 2.2f) / 1.6f);
   return c;
+}
+
+// ---- The palm over the wrap across ----------------------------------------
+
+// A palm stands in front of everything at the wrap, half a width from the
+// sun, its trunk over the column where the floor's grid meets its mirror
+// image. It is drawn as tapered strokes into a mask of samples; the mask
+// wraps across, so the crown reaches in from both edges.
+constexpr float kPalmCrownY = 84.0f;
+
+void PalmStroke(std::vector<uint8_t>& mask, float x0, float y0, float x1, float y1, float r0,
+                float r1) {
+  float ax = std::min(x0, x1) - std::max(r0, r1), bx = std::max(x0, x1) + std::max(r0, r1);
+  float ay = std::min(y0, y1) - std::max(r0, r1), by = std::max(y0, y1) + std::max(r0, r1);
+  float vx = x1 - x0, vy = y1 - y0, len2 = std::max(vx * vx + vy * vy, 1e-6f);
+  for (int sy = static_cast<int>(std::floor(ay * kSs)); sy <= static_cast<int>(by * kSs); ++sy) {
+    if (sy < 0 || sy >= kHH) continue;
+    for (int sx = static_cast<int>(std::floor(ax * kSs)); sx <= static_cast<int>(bx * kSs); ++sx) {
+      float px = (sx + 0.5f) / kSs, py = (sy + 0.5f) / kSs;
+      float t = Clamp01(((px - x0) * vx + (py - y0) * vy) / len2);
+      float d = std::hypot(px - x0 - vx * t, py - y0 - vy * t);
+      if (d <= r0 + (r1 - r0) * t) mask[static_cast<size_t>(sy) * kHW + ((sx % kHW) + kHW) % kHW] = 1;
+    }
+  }
+}
+
+float PalmTrunkX(float y) {
+  float up = std::max(0.0f, (kHorizon - y) / (kHorizon - kPalmCrownY));
+  return 2.5f * up * up;
+}
+
+void DrawPalm(std::vector<uint8_t>& mask) {
+  // The trunk, from below the bottom edge up to the crown, in short pieces
+  // that bulge a little at every ring.
+  for (float y = kH + 4; y > kPalmCrownY; y -= 0.5f) {
+    float up = (kH + 4 - y) / (kH + 4 - kPalmCrownY);
+    float ring = std::fmod(y, 5.0f) < 1.0f ? 0.5f : 0.0f;
+    float r = 7.0f - 3.6f * up + ring;
+    PalmStroke(mask, PalmTrunkX(y), y, PalmTrunkX(y - 0.5f), y - 0.5f, r, r);
+  }
+  // Fronds: arcs out of the crown that droop under their own weight, with
+  // leaflets hanging from both sides, longest in the middle.
+  struct Frond {
+    float angle, length, droop;
+  };
+  static const Frond kFronds[] = {
+      {4, 44, 0.42f},   {28, 40, 0.5f},   {55, 30, 0.55f},  {80, 22, 0.6f},
+      {104, 23, 0.62f}, {128, 31, 0.55f}, {153, 41, 0.48f}, {178, 45, 0.4f},
+      {-22, 30, 0.3f},  {203, 31, 0.32f}, {-50, 18, 0.25f}, {232, 19, 0.25f}};
+  float cx = PalmTrunkX(kPalmCrownY), cy = kPalmCrownY;
+  for (const Frond& f : kFronds) {
+    float a = f.angle * 3.14159265f / 180;
+    auto at = [&](float t, float& x, float& y) {
+      x = cx + f.length * t * std::cos(a);
+      y = cy - f.length * t * std::sin(a) + f.droop * f.length * t * t;
+    };
+    const int steps = 24;
+    for (int i = 0; i < steps; ++i) {
+      float t0 = float(i) / steps, t1 = float(i + 1) / steps, x0, y0, x1, y1;
+      at(t0, x0, y0), at(t1, x1, y1);
+      PalmStroke(mask, x0, y0, x1, y1, 1.3f - 0.9f * t0, 1.3f - 0.9f * t1);
+      if (i < 3 || i % 2) continue;
+      float tx = x1 - x0, ty = y1 - y0, tl = std::hypot(tx, ty);
+      tx /= tl, ty /= tl;
+      float leaf = 2.0f + 6.5f * std::pow(std::sin(3.14159265f * t1), 0.7f) * (1 - 0.3f * t1);
+      for (float side : {-1.0f, 1.0f}) {
+        float lx = 0.8f * tx - side * ty * 0.6f, ly = 0.8f * ty + side * tx * 0.6f + 0.45f;
+        float ll = std::hypot(lx, ly);
+        lx /= ll, ly /= ll;
+        PalmStroke(mask, x1, y1, x1 + lx * leaf, y1 + ly * leaf, 0.8f, 0.35f);
+      }
+    }
+  }
 }
 
 // ---- The title plate, bevelled through a distance field ------------------
@@ -507,6 +580,12 @@ int main(int argc, char** argv) {
       shadow[y * kHW + x] = InTitle(fx - 2.0f, fy - 2.5f);
     }
   Field plate_d = Distance(plate), title_d = Distance(title), shadow_d = Distance(shadow);
+  std::vector<uint8_t> palm(kHW * kHH);
+  DrawPalm(palm);
+  auto in_palm = [&](int sx, int sy) {
+    sx = ((sx % kHW) + kHW) % kHW;
+    return sy >= 0 && sy < kHH && palm[static_cast<size_t>(sy) * kHW + sx];
+  };
 
   std::vector<Rgb> hi(kHW * kHH);
   // Per sample, the ramps its layer draws with (bit r for ramp r).
@@ -540,6 +619,18 @@ int main(int argc, char** argv) {
           c = Sky(fx, fy);
           r = kSkyRamps;
         }
+      }
+      if (palm[i] && !InRail(fy)) {
+        // Backlit: a dark shape with a rim of the sun's light along every
+        // edge that faces it, broken at the trunk's rings.
+        float lx = WrapDx(kSunX, fx), ly = kSunY - fy, ll = std::hypot(lx, ly);
+        int ox = static_cast<int>(std::lround(lx / ll * 1.3f * kSs));
+        int oy = static_cast<int>(std::lround(ly / ll * 1.3f * kSs));
+        bool rim = !in_palm(x + ox, y + oy) && in_palm(x - ox, y - oy);
+        float near_sun = 1 - Smooth(40, 170, std::hypot(lx, ly * 1.2f));
+        c = RampColour(3, 0.05f + 0.04f * Fbm(fx, fy, 40, 2, 17, 2));
+        r = kNearRamps | kSunRamps;
+        if (rim) c = Mix(c, RampColour(1, 0.55f + 0.3f * near_sun), 0.7f + 0.3f * near_sun);
       }
       if (plate[i]) {
         // Brushed steel: fine streaks along the plate, darker towards the bottom.
