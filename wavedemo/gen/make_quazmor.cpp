@@ -162,7 +162,7 @@ const char* const kLetters[7][9] = {
      ".....##"},  // Q
     {"##...##", "##...##", "##...##", "##...##", "##...##", "##...##", "##...##", ".#####.",
      "......."},  // U
-    {"..###..", ".##.##.", "##...##", "##...##", "#######", "##...##", "##...##", "##...##",
+    {".#####.", "##...##", "##...##", "##...##", "#######", "##...##", "##...##", "##...##",
      "......."},  // A
     {"#######", "....###", "...###.", "..###..", ".###...", "###....", "###....", "#######",
      "......."},  // Z
@@ -178,6 +178,33 @@ constexpr float kPlateX0 = 22, kPlateX1 = 298, kPlateY0 = 9, kPlateY1 = 61;
 constexpr float kCell = 4.3f;       // letter cell size in pixels
 constexpr float kLetterGap = 4.0f;  // pixels between letters
 constexpr float kTitleY = 18.0f;
+
+// Where letter `letter`'s cell (cx, cy) starts, in pixels.
+float LetterX(int letter, float cx) {
+  const float letter_w = 7 * kCell + kLetterGap;
+  const float total = 7 * letter_w - kLetterGap;
+  return (kW - total) / 2 + letter * letter_w + cx * kCell;
+}
+
+// Glints: four-pointed stars on the title, where the upper left bevels
+// catch the light, each given as letter, cell across and down.
+struct Glint {
+  int letter;
+  float cx, cy, size;
+};
+constexpr Glint kGlints[] = {{0, 1.4f, 0.45f, 1.0f}, {3, 0.6f, 0.45f, 0.75f}, {6, 0.55f, 0.5f, 0.9f}};
+
+float GlintAt(float x, float y) {
+  float best = 0;
+  for (const Glint& g : kGlints) {
+    float dx = x - LetterX(g.letter, g.cx), dy = (y - (kTitleY + g.cy * kCell)) * 1.2f;
+    float arm_x = std::exp(-std::fabs(dx) / (3.6f * g.size)) * std::exp(-dy * dy * 3);
+    float arm_y = std::exp(-std::fabs(dy) / (3.0f * g.size)) * std::exp(-dx * dx * 3);
+    float core = std::exp(-(dx * dx + dy * dy) / (2.5f * g.size));
+    best = std::max({best, arm_x, arm_y, core});
+  }
+  return best;
+}
 
 bool LetterCell(int letter, int cx, int cy) {
   if (cx < 0 || cx >= 7 || cy < 0 || cy >= 9) return false;
@@ -211,10 +238,10 @@ bool InTitle(float x, float y) {
 // their full height a third of the width away from it.
 float Valley(float x) { return Smooth(12.0f, 100.0f, std::fabs(WrapDx(x, kSunX))); }
 float RidgeFarRaw(float x) {
-  return kHorizon - (6 + 28 * Valley(x)) * (0.3f + 0.7f * Ridged(x, 4, 11, 5));
+  return kHorizon - (8 + 38 * Valley(x)) * (0.25f + 0.75f * Ridged(x, 5, 11, 6));
 }
 float RidgeNearRaw(float x) {
-  return kHorizon - (3 + 14 * Valley(x)) * (0.35f + 0.65f * Ridged(x, 6, 23, 5));
+  return kHorizon - (4 + 17 * Valley(x)) * (0.35f + 0.65f * Ridged(x, 7, 23, 5));
 }
 
 // A crest one pixel wide that rises above both its neighbours would stand
@@ -274,64 +301,86 @@ bool Sun(float x, float y, Rgb& out) {
   return true;
 }
 
-// Pixel-art rock: a face is lit when the ridge above it, followed down the
-// slope, turns towards the sun. Shading takes one of four steps of the
-// ramp, with no dithering (the caller leaves these pixels undithered), and
-// the crest gets a one-pixel rim where it faces the light.
-int RockFace(float (*ridge)(float), float x, float y, float towards_sun, float lean) {
-  float h = ridge(x);
-  float depth = y - h;
-  // The face below a crest runs down and away from the sun.
-  float xs = x - towards_sun * depth * lean;
-  float slope = (ridge(xs - 1.5f) - ridge(xs + 1.5f)) * towards_sun;
-  int step = slope > 0.6f ? 3 : slope > -0.2f ? 2 : 1;
-  // Gullies: every so often a darker streak follows the fall line.
-  float gully = Fbm(xs, 0.5f, 40, 1, 41, 2);
-  if (gully < 0.32f && depth > 3) step = std::max(0, step - 1);
-  if (depth > 14) step = std::max(0, step - 1);
-  return step;
+// The ranges stand against the low sun: their faces towards the viewer
+// are in the shade, dark and flat, and only the crests that turn towards
+// the sun catch its light, as a rim one pixel wide that is brightest next
+// to the sun and has faded out half a width away, where the picture wraps.
+// Below the crest the rock is cut by gullies along the fall line, darker
+// steps that follow the slope down; a face that turns towards the sun
+// keeps a little of the sky's warmth near its top.
+struct RockLight {
+  float side;      // +1 when the sun is to the right of the column, -1 to the left
+  float near_sun;  // 1 next to the sun, 0 half a width away
+};
+RockLight LightAt(float x) {
+  float d = WrapDx(kSunX, x);
+  return {d >= 0 ? 1.0f : -1.0f, 1 - Smooth(12, 150, std::fabs(d))};
 }
 
-// The step of a pixel is the middle one of its own column's and its two
-// neighbours', so that no lit or dark streak is a single pixel wide.
-int RockStep(float (*ridge)(float), float x, float y, float towards_sun, float lean) {
-  int a = RockFace(ridge, x - 1, y, towards_sun, lean);
-  int b = RockFace(ridge, x, y, towards_sun, lean);
-  int c = RockFace(ridge, x + 1, y, towards_sun, lean);
-  int step = std::max(std::min(a, b), std::min(std::max(a, b), c));
-  float depth = y - ridge(x);
-  float slope = (ridge(x - 1.5f) - ridge(x + 1.5f)) * towards_sun;
-  if (depth < 1.0f && slope > -0.2f) step = 3;
-  return step;
+// Whether a pixel of a range is on the rim: its crest falls towards the
+// sun (measured over a few pixels, so that a gentle slope keeps an unbroken
+// line), and the pixel is the crest's top one, or the next one down where
+// the slope is steep enough for the light to reach it over the crest. A
+// level crest, only grazed by the light, stays dark.
+bool OnRim(float (*ridge)(float), float px, float py, const RockLight& l) {
+  float fall = (ridge(px + l.side * 3) - ridge(px - l.side * 3)) / 6;
+  float depth = py - std::floor(ridge(px));
+  if (fall < 0.12f) return false;
+  return depth < 1 || (depth < 2 && py - 0.5f < std::floor(ridge(px + l.side * 2)));
+}
+
+// The step of the shade below a crest (0 darkest .. 3): a gully where the
+// fall line from the crest crosses a groove of the noise, the face's turn
+// towards the sun near the top. Each pixel takes the middle value of its
+// own and its neighbours', so that no streak is a single pixel wide.
+int ShadeStep(float (*ridge)(float), float px, float py, const RockLight& l, float lean,
+              uint32_t seed) {
+  auto one = [&](float x) {
+    float depth = py - std::floor(ridge(x));
+    float xs = x - l.side * depth * lean;
+    float turn = (ridge(xs + l.side * 2) - ridge(xs - l.side * 2)) * 0.25f;  // > 0 faces the sun
+    int step = 1;
+    if (turn > 0.15f && depth < 6 + 10 * l.near_sun) step = 2;
+    if (turn > 0.45f && depth < 3 + 6 * l.near_sun) step = 3;
+    float groove = Fbm(xs, 0.5f, 48, 1, seed, 2);
+    if (groove < 0.36f && depth > 2) step = std::max(0, step - 1);
+    return step;
+  };
+  int a = one(px - 1), b = one(px), c = one(px + 1);
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
 Rgb Mountains(float x, float y, bool& hit, bool& flat) {
   hit = false;
   flat = false;
-  // Which way the light comes from, as a share: full from the right a
-  // quarter of the width left of the sun, none under the sun or opposite
-  // it, full from the left a quarter of the width right of it. Smooth all
-  // the way round, so no face flips its light where the picture wraps.
-  const float towards_sun = -std::sin(6.2831853f * WrapDx(x, kSunX) / kW);
-  float hn = std::floor(RidgeNear(std::floor(x) + 0.5f));
-  if (y >= hn) {
-    static const float kNear[4] = {0.12f, 0.3f, 0.5f, 0.72f};
-    int step = RockStep(RidgeNear, std::floor(x) + 0.5f, std::floor(y) + 0.5f, towards_sun, 0.7f);
+  float px = std::floor(x) + 0.5f, py = std::floor(y) + 0.5f;
+  RockLight l = LightAt(px);
+  Rgb rim = Mix(RampColour(0, 0.72f), RampColour(1, 0.62f + 0.3f * l.near_sun),
+                Smooth(0.05f, 0.5f, l.near_sun));
+  float hn = std::floor(RidgeNear(px));
+  if (py >= hn) {
+    static const float kNear[4] = {0.05f, 0.1f, 0.16f, 0.24f};
+    int step = ShadeStep(RidgeNear, px, py, l, 0.6f, 41);
+    Rgb c = RampColour(3, kNear[step]);
+    if (OnRim(RidgeNear, px, py, l) && l.near_sun > 0.04f)
+      c = Mix(c, rim, 0.35f + 0.65f * Smooth(0.04f, 0.4f, l.near_sun));
     hit = flat = true;
-    return RampColour(3, kNear[step]);
+    return c;
   }
-  float hf = std::floor(RidgeFar(std::floor(x) + 0.5f));
-  if (y >= hf) {
-    static const float kFar[4] = {0.3f, 0.45f, 0.6f, 0.78f};
-    float px = std::floor(x) + 0.5f, py = std::floor(y) + 0.5f;
-    int step = RockStep(RidgeFar, px, py, towards_sun, 0.9f);
+  float hf = std::floor(RidgeFar(px));
+  if (py >= hf) {
+    static const float kFar[4] = {0.28f, 0.36f, 0.46f, 0.6f};
+    int step = ShadeStep(RidgeFar, px, py, l, 0.8f, 43);
     Rgb c = RampColour(2, kFar[step]);
-    // Snow caps on the high peaks: flat shapes with a ragged lower edge.
-    float snow_line = 4.0f + 4.0f * Fbm(px, 3.3f, 64, 1, 47, 2);
-    // A peak carries snow where it and both its neighbours rise high
-    // enough, so no cap is a single column.
-    float peak = std::max({hf, std::floor(RidgeFar(px - 1)), std::floor(RidgeFar(px + 1))});
-    if (peak < 104 && py - hf < snow_line) c = RampColour(2, step >= 2 ? 1.0f : 0.85f);
+    // Snow on the high peaks, in the shade but lit by the sky: it reaches
+    // further down the gullies than over the ribs between them, and the
+    // higher the peak, the deeper.
+    float peak = std::min({hf, std::floor(RidgeFar(px - 2)), std::floor(RidgeFar(px + 2))});
+    float depth = py - hf;
+    float reach = (108 - peak) * 0.5f + 6 * (Fbm(px, 0.5f, 64, 1, 47, 3) - 0.5f);
+    if (depth < reach && depth < 14) c = RampColour(2, step >= 2 ? 0.94f : 0.8f);
+    if (OnRim(RidgeFar, px, py, l) && l.near_sun > 0.04f)
+      c = Mix(c, rim, 0.35f + 0.65f * Smooth(0.04f, 0.4f, l.near_sun));
     // Haze towards the horizon, in two steps.
     if (py > 118) c = Mix(c, RampColour(0, 0.8f), py > 124 ? 0.4f : 0.2f);
     hit = flat = true;
@@ -528,8 +577,9 @@ Field Distance(const std::vector<uint8_t>& inside) {
   return f;
 }
 
-// Lambert shading of a bevel whose height rises over `width` samples from the edge.
-float Bevel(const Field& f, int x, int y, float width) {
+// Lambert shading of a bevel whose height rises over `width` samples from
+// the edge; `spec`, when given, gets the highlight of a polished surface.
+float Bevel(const Field& f, int x, int y, float width, float* spec = nullptr) {
   auto h = [&](int xx, int yy) {
     xx = std::clamp(xx, 0, kHW - 1), yy = std::clamp(yy, 0, kHH - 1);
     return std::min(f.d[static_cast<size_t>(yy) * kHW + xx], width) / width;
@@ -540,6 +590,11 @@ float Bevel(const Field& f, int x, int y, float width) {
   float nx = -gx, ny = -gy, nz = 1.2f;
   float len = std::sqrt(nx * nx + ny * ny + nz * nz);
   float lx = -0.55f, ly = -0.6f, lz = 0.58f;
+  if (spec) {
+    // Half way between the light and the viewer, straight in front.
+    float hx = lx, hy = ly, hz = lz + 1, hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+    *spec = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / (len * hl)), 24.0f);
+  }
   return (nx * lx + ny * ly + nz * lz) / len;
 }
 
@@ -592,7 +647,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> ramps(kHW * kHH);
   std::vector<uint8_t> undithered(kW * kH);
   constexpr uint8_t kSkyRamps = 1 << 0 | 1 << 1 | 1 << 5, kSunRamps = 1 << 1,
-                    kFarRamps = 1 << 2 | 1 << 0, kNearRamps = 1 << 3,
+                    kFarRamps = 1 << 2 | 1 << 0 | 1 << 1, kNearRamps = 1 << 3 | 1 << 0 | 1 << 1,
                     kFloorRamps = 1 << 4 | 1 << 7 | 1 << 1 | 1 << 0, kSteelRamps = 1 << 5,
                     kGoldRamps = 1 << 6, kRailRamps = 1 << 5 | 1 << 7;
   for (int y = 0; y < kHH; ++y)
@@ -651,10 +706,22 @@ int main(int argc, char** argv) {
         c = c * (1 - 0.55f * s);
       }
       if (title[i]) {
-        float shade = Bevel(title_d, x, y, 1.6f * kSs);
-        float band = 0.12f * std::sin((fy - kTitleY) / 45.0f * 6.28f + 1.2f);
-        c = RampColour(6, 0.25f + 0.72f * Clamp01(shade) + band);
+        // Polished gold: the bevels lit from the upper left with a hard
+        // highlight, the face mirroring a bright sky over a dark horizon
+        // just below its middle, and a few glints on the upper left corners.
+        float spec = 0;
+        float shade = Bevel(title_d, x, y, 1.8f * kSs, &spec);
+        float edge = title_d.d[i] / kSs;  // pixels in from the edge
+        float v = (fy - kTitleY) / (8 * kCell);
+        float face = v < 0.54f ? 0.95f - 0.42f * Smooth(0, 0.54f, v)
+                               : 0.34f + 0.36f * Smooth(0.54f, 1.0f, v);
+        float bevel = 0.08f + 0.8f * Clamp01(shade) + 0.5f * spec;
+        c = RampColour(6, Mix({bevel, 0, 0}, {face, 0, 0}, Smooth(1.4f, 2.2f, edge)).r);
         r = kGoldRamps;
+      }
+      if (float g = GlintAt(fx, fy); g > 0.02f && (title[i] || plate[i])) {
+        c = Mix(c, {255, 255, 250}, Clamp01(std::sqrt(g) * 1.1f));
+        r |= kGoldRamps | kSteelRamps;
       }
       hi[i] = c;
       ramps[i] = r;
