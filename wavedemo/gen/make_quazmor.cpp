@@ -424,11 +424,11 @@ Rgb Floor(float x, float y) {
   float depth = dy / (kH - kHorizon);
   float ripple = std::sin(std::pow(dy, 0.8f) * 2.4f);
   float my = kHorizon - dy * 1.6f;  // the mirrored height in the sky
-  float gloss = (1 - Smooth(6, 30, dy)) * (0.55f + 0.45f * Smooth(-0.6f, 0.6f, ripple));
+  float gloss = (1 - Smooth(4, 22, dy)) * (0.15f + 0.85f * Smooth(-0.3f, 0.5f, ripple));
   if (my >= std::floor(RidgeNear(x)))
-    base = Mix(base, RampColour(4, 0.04f), 0.8f * gloss);
+    base = Mix(base, RampColour(4, 0.04f), 0.55f * gloss);
   else if (my >= std::floor(RidgeFar(x)))
-    base = Mix(base, RampColour(4, 0.3f), 0.6f * gloss);
+    base = Mix(base, RampColour(4, 0.22f), 0.4f * gloss);
   else
     base = Mix(base, RampColour(0, 0.7f), 0.35f * gloss);
   Rgb c = Mix(base, RampColour(7, 0.55f + 0.4f * fade), line * (0.35f + 0.65f * fade));
@@ -463,10 +463,12 @@ Rgb Rail(float x, float y) {
   // A neon seam along the middle, where the picture wraps.
   float seam = 1 - Smooth(0.4f, 1.4f, std::fabs(p - n / 2));
   c = Mix(c, RampColour(7, 0.9f), seam);
-  // Studs every 40 pixels on the floor's half.
+  // Studs every 40 pixels on both halves, lit from the upper left.
   float sx = std::fmod(x + 20.0f, 40.0f) - 20.0f;
-  float d = std::hypot(sx, (p - 2.2f) * 1.2f);
-  if (d < 1.6f) c = RampColour(5, 0.9f - 0.25f * (sx + p - 2.2f) / 1.6f);
+  for (float sp : {2.2f, n - 2.2f}) {
+    float d = std::hypot(sx, (p - sp) * 1.2f);
+    if (d < 1.6f) c = RampColour(5, 0.9f - 0.25f * (sx + p - sp) / 1.6f);
+  }
   return c;
 }
 
@@ -606,14 +608,17 @@ bool InPlate(float x, float y) {
   return dx + dy >= c;
 }
 
-// The signature: the 8 x 8 font at its own size and spacing, bottom right,
-// clear of the rail and the edge.
+// The signature: the 8 x 8 font with a pixel more between the letters, so
+// that no two run together, bottom right, clear of the rail, the palm and
+// the edge.
 constexpr const char* kSignature = "tarn/zenth '95";
+constexpr int kSignAdvance = 9;
 bool InSignature(int px, int py) {
   const int len = 14;
-  const int x0 = kW - len * 8 - 8, y0 = kH - kRailBottom - 8 - 5;
-  if (py < y0 || py >= y0 + 8 || px < x0 || px >= x0 + len * 8) return false;
-  int ci = (px - x0) / 8, gx = (px - x0) % 8;
+  const int x0 = kW - len * kSignAdvance - 18, y0 = kH - kRailBottom - 8 - 6;
+  if (py < y0 || py >= y0 + 8 || px < x0 || px >= x0 + len * kSignAdvance) return false;
+  int ci = (px - x0) / kSignAdvance, gx = (px - x0) % kSignAdvance;
+  if (gx >= 8) return false;
   uint8_t ch = static_cast<uint8_t>(kSignature[ci]);
   return (pc::kFont8x8[ch][py - y0] >> (7 - gx)) & 1;
 }
@@ -681,11 +686,12 @@ int main(int argc, char** argv) {
         float lx = WrapDx(kSunX, fx), ly = kSunY - fy, ll = std::hypot(lx, ly);
         int ox = static_cast<int>(std::lround(lx / ll * 1.3f * kSs));
         int oy = static_cast<int>(std::lround(ly / ll * 1.3f * kSs));
-        bool rim = !in_palm(x + ox, y + oy) && in_palm(x - ox, y - oy);
-        float near_sun = 1 - Smooth(40, 170, std::hypot(lx, ly * 1.2f));
+        // Only where the shape is thicker than a leaflet, so the crown
+        // keeps a clean dark outline.
+        bool rim = !in_palm(x + ox, y + oy) && in_palm(x - 2 * ox, y - 2 * oy);
         c = RampColour(3, 0.05f + 0.04f * Fbm(fx, fy, 40, 2, 17, 2));
-        r = kNearRamps | kSunRamps;
-        if (rim) c = Mix(c, RampColour(1, 0.55f + 0.3f * near_sun), 0.7f + 0.3f * near_sun);
+        r = kNearRamps | kSunRamps | kSkyRamps;
+        if (rim) c = Mix(c, RampColour(0, 0.74f), 0.8f);
       }
       if (plate[i]) {
         // Brushed steel: fine streaks along the plate, darker towards the bottom.
@@ -770,10 +776,17 @@ int main(int argc, char** argv) {
     }
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
+      // Light steel with a dark edge all round, darkest below and right,
+      // so that it reads over the grid's lines.
+      bool edge = false;
+      for (int oy = -1; oy <= 1; ++oy)
+        for (int ox = -1; ox <= 1; ++ox) edge = edge || InSignature(x + ox, y + oy);
       if (InSignature(x, y))
         pixels[y * kW + x] = 5 * 32 + 29;
       else if (InSignature(x - 1, y - 1))
-        pixels[y * kW + x] = 5 * 32 + 2;
+        pixels[y * kW + x] = 5 * 32 + 1;
+      else if (edge)
+        pixels[y * kW + x] = 5 * 32 + 4;
     }
 
   std::vector<uint8_t> file = wave::gen::EncodePcx(pixels.data(), rgb.data());
