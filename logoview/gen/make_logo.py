@@ -42,6 +42,11 @@ RING = 253
 HALF = RING // 2 + 1  # half a ring away: the contrasting colour
 RIM = 18              # the rim of light: a little ahead on the rise
 SIGN = 200            # where the signature starts on the ring
+# The outline's outer row, this far along the ring from its inner one: the
+# ring is dark over about a quarter of its length, and no two colours this
+# far apart are both in that stretch, so at every phase one of the two rows
+# stands out from the black round the letters.
+OUTER = 110
 
 # -- the palette ------------------------------------------------------------
 
@@ -281,16 +286,19 @@ def draw():
     # Letters: boxes of 48 x 96 display units, sheared to lean right, set
     # so that the whole logo with its sides and outline is centred above
     # the signature.
-    lw, lh, stroke, gap = 48, 96, 14, 8
+    # The N is a little wider than the rest, so that its counters beside
+    # the diagonal open as wide as the E's and the H's.
+    widths = [48, 48, 54, 48, 48]
+    lh, stroke, gap = 96, 14, 8
     top = 64
     shear = 0.2
     depth = 6
-    total = 5 * lw + 4 * gap + lh * shear + depth
+    total = sum(widths) + 4 * gap + lh * shear + depth
     left = (W - total) / 2 + lh * shear
     letters = []
-    for i, g in enumerate(glyphs(lw, lh, stroke)):
-        g = chamfer(g, 6)
-        ox = left + i * (lw + gap)
+    for i, lw in enumerate(widths):
+        g = chamfer(glyphs(lw, lh, stroke)[i], 6)
+        ox = left + sum(widths[:i]) + i * gap
         poly = [(ox + x - (y - lh / 2) * shear - lh * shear / 2, top + y) for x, y in g]
         cov = raster([poly])
         letters.append([[c >= 8 for c in row] for row in cov])
@@ -303,7 +311,7 @@ def draw():
     body = [[False] * W for _ in range(H)]
     solid = [[False] * W for _ in range(H)]
     layer = [[-1] * W for _ in range(H)]   # which letter a pixel belongs to
-    kind = [[0] * W for _ in range(H)]     # 1 face, 2 side, 3 outline
+    kind = [[0] * W for _ in range(H)]     # 1 face, 2 side, 3 and 4 outline rows
     for i, face in enumerate(letters):
         sides = [[False] * W for _ in range(H)]
         for d in range(1, depth + 1):
@@ -320,8 +328,10 @@ def draw():
                     k = 1
                 elif sides[y][x]:
                     k = 2
-                elif near[y][x] <= 2.6:
+                elif near[y][x] <= 1.5:
                     k = 3
+                elif near[y][x] <= 2.9:
+                    k = 4
                 else:
                     continue
                 layer[y][x], kind[y][x] = i, k
@@ -354,6 +364,8 @@ def draw():
                 pix[y][x] = 0
             elif k == 3:
                 pix[y][x] = entry_for(int(face_q(x, y) + HALF), x, y)
+            elif k == 4:
+                pix[y][x] = entry_for(int(face_q(x, y) + HALF + OUTER), x, y)
             else:
                 # Background: straight raster bars on every other row,
                 # rising faster than the letters' bands, each one run that
@@ -369,7 +381,12 @@ def draw():
                     on = False  # the bar's end frays into dots
                 pix[y][x] = entry_for(int(q), x, y) if on else 0
 
-    # Pieces of a bar shorter than 8 pixels would read as stray bits: they go.
+    # Pieces of a bar shorter than 8 pixels would read as stray bits: they
+    # go. So do the pieces the moat cuts out between two letters (both ends
+    # on the moat), which would float over the gaps as loose stubs.
+    def on_moat(x, y):
+        return 0 <= x < W and not kind[y][x] and dist[y][x] <= 9.0
+
     for y in range(H):
         x = 0
         while x < W:
@@ -379,26 +396,47 @@ def draw():
             end = x
             while end < W and pix[y][end] != 0 and not kind[y][end]:
                 end += 1
-            if end - x < 8:
-                frayed = x > 0 and end < W and (pix[y][x - 1] or pix[y][end])
-                if not frayed:
-                    for x0 in range(x, end):
-                        pix[y][x0] = 0
+            frayed = x > 0 and end < W and (pix[y][x - 1] or pix[y][end])
+            cut_out = on_moat(x - 1, y) and on_moat(end, y) and end - x < 48
+            if (end - x < 8 and not frayed) or cut_out:
+                for x0 in range(x, end):
+                    pix[y][x0] = 0
             x = end
 
-    # The signature, bottom right, at twice the font's size: the upper row
-    # of every doubled pixel in one colour and the lower row in the colour
-    # half a ring away, so that whatever the phase, half of each letter is
-    # light. A black field behind it.
+    # The signature, bottom right, at twice the font's size, in one band of
+    # the ring that runs slowly across it (so it flows with the logo and
+    # never flickers), with a shadow a pixel down and right in the colour
+    # half a ring away: whatever the phase, the letters or their shadow
+    # stand out. The black field behind it has a rounded corner, and the
+    # bars fray into dots along its edge as they do at the oval's ends.
     pts, width = text_mask("mnm/zenth", 0, 0)
     sx, sy = W - 2 * width - 10, H - 2 * 7 - 9
-    for y in range(sy - 4, min(H, sy + 2 * 7 + 4)):
-        for x in range(sx - 4, min(W, sx + 2 * width + 4)):
-            pix[y][x] = 0
+    fx0, fy0, fx1, radius = sx - 6, sy - 5, W, 10.0
+
+    def field_distance(x, y):
+        # Display units outside the field (negative inside).
+        cx = max(fx0 + radius - x, 0.0)
+        cy = max((fy0 - y) * ASPECT + radius, 0.0)
+        if x < fx0 + radius and y * ASPECT < fy0 * ASPECT + radius:
+            return math.hypot(cx, cy) - radius
+        return max(fx0 - x, (fy0 - y) * ASPECT)
+
+    for y in range(max(0, fy0 - 8), H):
+        for x in range(max(0, fx0 - 8), fx1):
+            if kind[y][x]:
+                continue
+            d = field_distance(x, y)
+            if d <= 0 or (d < 5 and (x + (y >> 1)) % 2):
+                pix[y][x] = 0
+    letter = set()
     for px, py in pts:
         for ox, oy in ((0, 0), (1, 0), (0, 1), (1, 1)):
-            x, y = sx + 2 * px + ox, sy + 2 * py + oy
-            pix[y][x] = entry_for(int(SIGN + (x - sx) * 0.25 + (HALF if oy else 0)), x, y)
+            letter.add((sx + 2 * px + ox, sy + 2 * py + oy))
+    for x, y in letter:
+        pix[y][x] = entry_for(int(SIGN + (x - sx) * 0.25), x, y)
+    for x, y in letter:
+        if (x + 1, y + 1) not in letter and y + 1 < H and x + 1 < W:
+            pix[y + 1][x + 1] = entry_for(int(SIGN + (x - sx) * 0.25 + HALF), x + 1, y + 1)
 
     # Make sure every colour of the ring is somewhere, so that every step
     # of the flow changes the picture: a colour the drawing missed takes
