@@ -235,13 +235,19 @@ bool InTitle(float x, float y) {
 
 // Both ranges repeat across the width, so the horizon meets itself where
 // the picture wraps. They sink into a valley where the sun sets and rise to
-// their full height a third of the width away from it.
-float Valley(float x) { return Smooth(12.0f, 100.0f, std::fabs(WrapDx(x, kSunX))); }
+// their full height a quarter of the width away from it, and fall a little
+// again towards the palm.
+float Valley(float x) {
+  float d = std::fabs(WrapDx(x, kSunX));
+  return Smooth(12.0f, 80.0f, d) * (1 - 0.3f * Smooth(100.0f, 160.0f, d));
+}
 float RidgeFarRaw(float x) {
   return kHorizon - (8 + 38 * Valley(x)) * (0.25f + 0.75f * Ridged(x, 5, 11, 6));
 }
 float RidgeNearRaw(float x) {
-  return kHorizon - (4 + 17 * Valley(x)) * (0.35f + 0.65f * Ridged(x, 7, 23, 5));
+  // Knolls and saddles along the crest, so no flank runs as a straight line.
+  float knolls = Fbm(x, 0.5f, 24, 1, 29, 3) - 0.5f;
+  return kHorizon - (4 + 17 * Valley(x)) * (0.3f + 0.6f * Ridged(x, 7, 23, 5) + 0.5f * knolls);
 }
 
 // A crest one pixel wide that rises above both its neighbours would stand
@@ -516,9 +522,9 @@ void DrawPalm(std::vector<uint8_t>& mask) {
     float angle, length, droop;
   };
   static const Frond kFronds[] = {
-      {4, 44, 0.42f},   {28, 40, 0.5f},   {55, 30, 0.55f},  {80, 22, 0.6f},
-      {104, 23, 0.62f}, {128, 31, 0.55f}, {153, 41, 0.48f}, {178, 45, 0.4f},
-      {-22, 30, 0.3f},  {203, 31, 0.32f}, {-50, 18, 0.25f}, {232, 19, 0.25f}};
+      {4, 52, 0.46f},   {28, 46, 0.52f},  {55, 33, 0.55f},  {80, 24, 0.6f},
+      {104, 25, 0.62f}, {128, 35, 0.55f}, {153, 47, 0.5f},  {178, 53, 0.44f},
+      {-22, 34, 0.3f},  {203, 35, 0.32f}, {-50, 19, 0.25f}, {232, 20, 0.25f}};
   float cx = PalmTrunkX(kPalmCrownY), cy = kPalmCrownY;
   for (const Frond& f : kFronds) {
     float a = f.angle * 3.14159265f / 180;
@@ -674,7 +680,9 @@ int main(int argc, char** argv) {
         if (hit) {
           r = fy >= std::floor(RidgeNear(fx)) ? kNearRamps : kFarRamps;
         } else if (Sun(fx, fy, c)) {
+          // Undithered: the sun's rows are clean bands of its ramp.
           r = kSunRamps;
+          if (!plate[i]) undithered[static_cast<size_t>(y / kSs) * kW + x / kSs] = 1;
         } else {
           c = Sky(fx, fy);
           r = kSkyRamps;
@@ -689,8 +697,9 @@ int main(int argc, char** argv) {
         // Only where the shape is thicker than a leaflet, so the crown
         // keeps a clean dark outline.
         bool rim = !in_palm(x + ox, y + oy) && in_palm(x - 2 * ox, y - 2 * oy);
-        c = RampColour(3, 0.05f + 0.04f * Fbm(fx, fy, 40, 2, 17, 2));
+        c = RampColour(3, 0.06f);
         r = kNearRamps | kSunRamps | kSkyRamps;
+        undithered[static_cast<size_t>(y / kSs) * kW + x / kSs] = 1;
         if (rim) c = Mix(c, RampColour(0, 0.74f), 0.8f);
       }
       if (plate[i]) {
