@@ -136,8 +136,11 @@ def glyphs(w, h, t):
          (0, h - t), (w - d, t), (0, t)]
     e = [(0, 0), (w, 0), (w, t), (t, t), (t, m - bar / 2), (w - 6, m - bar / 2),
          (w - 6, m + bar / 2), (t, m + bar / 2), (t, h - t), (w, h - t), (w, h), (0, h)]
-    n = [(0, 0), (t + 2, 0), (w - t, h * 0.62), (w - t, 0), (w, 0), (w, h),
-         (w - t - 2, h), (t, h * 0.38), (t, h), (0, h)]
+    # The N's diagonal meets the stems where its width across comes out as
+    # the stems' own, however wide the letter.
+    f = (w - 2 * t - 2) / (w - 2 * t - 2 + t - 2)
+    n = [(0, 0), (t + 2, 0), (w - t, h * f), (w - t, 0), (w, 0), (w, h),
+         (w - t - 2, h), (t, h * (1 - f)), (t, h), (0, h)]
     tt = [(0, 0), (w, 0), (w, t), (w / 2 + t / 2, t), (w / 2 + t / 2, h),
           (w / 2 - t / 2, h), (w / 2 - t / 2, t), (0, t)]
     hh = [(0, 0), (t, 0), (t, m - bar / 2), (w - t, m - bar / 2), (w - t, 0), (w, 0),
@@ -288,8 +291,8 @@ def draw():
     # the signature.
     # The N is a little wider than the rest, so that its counters beside
     # the diagonal open as wide as the E's and the H's.
-    widths = [48, 48, 54, 48, 48]
-    lh, stroke, gap = 96, 14, 8
+    widths = [48, 48, 58, 48, 48]
+    lh, stroke, gap = 96, 14, 7
     top = 64
     shear = 0.2
     depth = 6
