@@ -192,7 +192,8 @@ struct Glint {
   int letter;
   float cx, cy, size;
 };
-constexpr Glint kGlints[] = {{0, 1.4f, 0.45f, 1.0f}, {3, 0.6f, 0.45f, 0.75f}, {6, 0.55f, 0.5f, 0.9f}};
+constexpr Glint kGlints[] = {
+    {0, 1.4f, 0.45f, 1.0f}, {3, 0.6f, 0.45f, 0.75f}, {6, 0.55f, 0.5f, 0.9f}};
 
 float GlintAt(float x, float y) {
   float best = 0;
@@ -497,7 +498,8 @@ void PalmStroke(std::vector<uint8_t>& mask, float x0, float y0, float x1, float 
       float px = (sx + 0.5f) / kSs, py = (sy + 0.5f) / kSs;
       float t = Clamp01(((px - x0) * vx + (py - y0) * vy) / len2);
       float d = std::hypot(px - x0 - vx * t, py - y0 - vy * t);
-      if (d <= r0 + (r1 - r0) * t) mask[static_cast<size_t>(sy) * kHW + ((sx % kHW) + kHW) % kHW] = 1;
+      if (d <= r0 + (r1 - r0) * t)
+        mask[static_cast<size_t>(sy) * kHW + ((sx % kHW) + kHW) % kHW] = 1;
     }
   }
 }
@@ -521,10 +523,10 @@ void DrawPalm(std::vector<uint8_t>& mask) {
   struct Frond {
     float angle, length, droop;
   };
-  static const Frond kFronds[] = {
-      {4, 52, 0.46f},   {28, 46, 0.52f},  {55, 33, 0.55f},  {80, 24, 0.6f},
-      {104, 25, 0.62f}, {128, 35, 0.55f}, {153, 47, 0.5f},  {178, 53, 0.44f},
-      {-22, 34, 0.3f},  {203, 35, 0.32f}, {-50, 19, 0.25f}, {232, 20, 0.25f}};
+  static const Frond kFronds[] = {{4, 52, 0.46f},   {28, 46, 0.52f},  {55, 33, 0.55f},
+                                  {80, 24, 0.6f},   {104, 25, 0.62f}, {128, 35, 0.55f},
+                                  {153, 47, 0.5f},  {178, 53, 0.44f}, {-22, 34, 0.3f},
+                                  {203, 35, 0.32f}, {-50, 19, 0.25f}, {232, 20, 0.25f}};
   float cx = PalmTrunkX(kPalmCrownY), cy = kPalmCrownY;
   for (const Frond& f : kFronds) {
     float a = f.angle * 3.14159265f / 180;
