@@ -1,20 +1,19 @@
 // Draws quazmor.pcx, the demo's picture: a dusk sky with stars and cloud
-// streaks, a striped sun setting in a valley between two pixel-drawn
-// mountain ranges lit from the sun's side, a glossy grid floor with the
-// sun's rippled reflection, a brushed-steel title plate with bevelled gold
-// letters, and a signature. The demo scrolls it round both ways, so it is
-// a tile: every field across repeats with the width. The sun stands in the
-// middle, so the point where a repeating scene must turn its light round
-// (half a width from the sun) is the wrap itself, where the mountains are
-// lit from the front; the grid's depth lines run to one vanishing point
-// under the sun and glow only as far as the sun lights the floor, so they
-// have faded out before they could meet their own copies at the wrap. A
-// steel rail with a neon seam runs along the bottom edge and on over the
-// top one, so the wrap downwards falls inside it. The
-// scene is sampled 4 x 4 per pixel; each sample knows which ramps its layer
-// draws with, and a pixel is matched only against the ramps of its own
-// samples (a gold edge over steel stays gold and steel). Everything is
-// computed from fixed hash constants, so every build writes the same file.
+// streaks, a round striped sun setting in a valley between two mountain
+// ranges that stand dark against it with a rim of its light on the crests
+// that face it, a glossy grid floor with the sun's rippled reflection, a
+// backlit palm, a brushed-steel title plate with polished gold letters, and
+// a signature. The demo scrolls it round both ways, so it is a tile: every
+// field across repeats with the width. The sun stands in the middle; half a
+// width from it, at the wrap, the rims have faded out, and the floor's depth
+// lines, which run to one vanishing point under the sun, meet their mirror
+// images from the sun's next copy behind the palm's trunk. A steel rail with
+// a neon seam runs along the bottom edge and on over the top one, so the
+// wrap downwards falls inside it. The scene is sampled 4 x 4 per pixel;
+// each sample knows which ramps its layer draws with, and a pixel is matched
+// only against the ramps of its own samples (a gold edge over steel stays
+// gold and steel). Everything is computed from fixed hash constants, so
+// every build writes the same file.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -336,6 +335,16 @@ bool OnRim(float (*ridge)(float), float px, float py, const RockLight& l) {
   return depth < 1 || (depth < 2 && py - 0.5f < std::floor(ridge(px + l.side * 2)));
 }
 
+// A rim pixel that is part of a piece of rim at least four pixels long,
+// so that a short turn of the crest towards the sun leaves no lone spark.
+bool OnRimPiece(float (*ridge)(float), float px, float py, const RockLight& l) {
+  if (!OnRim(ridge, px, py, l)) return false;
+  int count = 0;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) count += OnRim(ridge, px + dx, py + dy, l) ? 1 : 0;
+  return count >= 4;
+}
+
 // The step of the shade below a crest (0 darkest .. 3): a gully where the
 // fall line from the crest crosses a groove of the noise, the face's turn
 // towards the sun near the top. Each pixel takes the middle value of its
@@ -369,8 +378,8 @@ Rgb Mountains(float x, float y, bool& hit, bool& flat) {
     static const float kNear[4] = {0.05f, 0.1f, 0.16f, 0.24f};
     int step = ShadeStep(RidgeNear, px, py, l, 0.6f, 41);
     Rgb c = RampColour(3, kNear[step]);
-    if (OnRim(RidgeNear, px, py, l) && l.near_sun > 0.04f)
-      c = Mix(c, rim, 0.35f + 0.65f * Smooth(0.04f, 0.4f, l.near_sun));
+    if (l.near_sun > 0.08f && OnRimPiece(RidgeNear, px, py, l))
+      c = Mix(c, rim, 0.25f + 0.75f * Smooth(0.08f, 0.55f, l.near_sun));
     hit = flat = true;
     return c;
   }
@@ -386,8 +395,8 @@ Rgb Mountains(float x, float y, bool& hit, bool& flat) {
     float depth = py - hf;
     float reach = (108 - peak) * 0.5f + 6 * (Fbm(px, 0.5f, 64, 1, 47, 3) - 0.5f);
     if (depth < reach && depth < 14) c = RampColour(2, step >= 2 ? 0.94f : 0.8f);
-    if (OnRim(RidgeFar, px, py, l) && l.near_sun > 0.04f)
-      c = Mix(c, rim, 0.35f + 0.65f * Smooth(0.04f, 0.4f, l.near_sun));
+    if (l.near_sun > 0.08f && OnRimPiece(RidgeFar, px, py, l))
+      c = Mix(c, rim, 0.25f + 0.75f * Smooth(0.08f, 0.55f, l.near_sun));
     // Haze towards the horizon, in two steps.
     if (py > 118) c = Mix(c, RampColour(0, 0.8f), py > 124 ? 0.4f : 0.2f);
     hit = flat = true;
