@@ -18,7 +18,9 @@ edge, like a chrome horizon, sweeps up the letters as the colours flow.
 Because the ring has a single rise, a band a few steps ahead on the ring
 is brighter than its neighbours in nearly every phase (the letters' rim of
 light along their upper left edges), and the colour half a ring away
-contrasts with it in nearly every phase (the outline round every letter).
+contrasts with it in nearly every phase (the inner row of the outline round
+every letter; its outer row, further along the ring, shows where the inner
+one meets the dark).
 
 Colour 0 (black) and colour 255 (black in the file, and file colour 0 once
 the loop runs) never change: the letters' sides towards the lower right,
