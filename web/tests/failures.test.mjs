@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
-import { WEB_DIR, open } from './support.mjs';
+import { WAIT_MS, WEB_DIR, open } from './support.mjs';
 
 let env;
 before(async () => { env = await open(WEB_DIR); });
@@ -31,13 +31,13 @@ for (const [program, file] of cases) {
         else r.continue();
       });
       await page.goto(`${env.url}?run=${program}`);
-      await page.waitForSelector('#problem:not([hidden])', { timeout: 10000 });
+      await page.waitForSelector('#problem:not([hidden])', { timeout: WAIT_MS });
       const text = await page.$eval('#problem-text', (e) => e.textContent);
       assert.ok(text.includes(file), `names ${file}: ${text}`);
       assert.equal(await page.$eval('#problem', (e) => e.getBoundingClientRect().height > 0), true);
       missing = false;
       await page.click('#retry');
-      await page.waitForFunction(() => zenthPage.firstFrameAt !== null && zenthPage.run, { timeout: 10000 });
+      await page.waitForFunction(() => zenthPage.firstFrameAt !== null && zenthPage.run, { timeout: WAIT_MS });
       assert.equal(await page.$eval('#problem', (e) => e.hidden), true);
     } finally {
       await ctx.close();

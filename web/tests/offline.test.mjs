@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { WEB_DIR, open, goOffline } from './support.mjs';
+import { WAIT_MS, WEB_DIR, open, goOffline } from './support.mjs';
 
 let env;
 before(async () => { env = await open(WEB_DIR); });
@@ -20,11 +20,11 @@ test('after one visit each program starts with the network off', async () => {
     await page.waitForFunction(() => zenthPage.firstFrameAt !== null);
     // The copy is complete once the worker is active.
     await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(async () => (await (await caches.open('zenth-pack')).keys()).length >= 14, { timeout: 10000 });
+    await page.waitForFunction(async () => (await (await caches.open('zenth-pack')).keys()).length >= 14, { timeout: WAIT_MS });
     await goOffline(page);
     for (const program of ['ZENTHAPP', 'wavedemo', 'logoview']) {
       await page.goto(`${env.url}?run=${program}`);
-      await page.waitForFunction(() => window.zenthPage && zenthPage.firstFrameAt !== null && zenthPage.run, { timeout: 10000 });
+      await page.waitForFunction(() => window.zenthPage && zenthPage.firstFrameAt !== null && zenthPage.run, { timeout: WAIT_MS });
       assert.equal(await page.$eval('#problem', (e) => e.hidden), true, program);
     }
   } finally {

@@ -35,6 +35,10 @@ export function reference(program, events, files = {}) {
   return out;
 }
 
+// How long a test waits for what the page must show before it fails: long
+// enough for a software-rendered page on a machine busy with other tests.
+export const WAIT_MS = 30000;
+
 // A new tab (of the browser or of a browser context) with the program
 // started, once its first frame is on the canvas; viewport: the tab's
 // (puppeteer's setViewport), a desktop window by default.
@@ -44,7 +48,7 @@ export async function startProgram(browser, url, program, viewport = { width: 10
   page.on('pageerror', (e) => page.errors.push(e));
   await page.setViewport(viewport);
   await page.goto(`${url}?run=${program}${query}`);
-  await page.waitForFunction(() => window.zenthPage && zenthPage.firstFrameAt !== null, { timeout: 10000 });
+  await page.waitForFunction(() => window.zenthPage && zenthPage.firstFrameAt !== null, { timeout: WAIT_MS });
   return page;
 }
 
@@ -75,7 +79,7 @@ export function differingBands(pic, ref, band = 1) {
   return [...bands];
 }
 
-export async function waitUntil(what, test, timeout = 10000) {
+export async function waitUntil(what, test, timeout = WAIT_MS) {
   const end = Date.now() + timeout;
   for (;;) {
     const got = await test();
@@ -86,7 +90,7 @@ export async function waitUntil(what, test, timeout = 10000) {
 }
 
 // The exit text area once the program has ended: { code, text }.
-export async function exitOf(page, timeout = 10000) {
+export async function exitOf(page, timeout = WAIT_MS) {
   await page.waitForSelector('#exit:not([hidden])', { timeout });
   return page.evaluate(() => ({
     code: Number(document.getElementById('exit-code').textContent),

@@ -7,7 +7,7 @@ import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { WEB_DIR, differingBands, exitOf, open, picture, pressTyping, reference, startProgram, waitUntil } from './support.mjs';
+import { WAIT_MS, WEB_DIR, differingBands, exitOf, open, picture, pressTyping, reference, startProgram, waitUntil } from './support.mjs';
 
 const ENTER = 'k:0d:1c', SPACE = 'k:20:39';
 const ANSWERS = ['zero cool', 'Dade', 'cult', '', '555', 'NY', '5550147', '18', '3', '4', 'neon', '0147', '', 'ans',
@@ -59,7 +59,7 @@ test('title, pause prompt and menu as the native program draws them; the artist 
   const downloads = mkdtempSync(join(tmpdir(), 'zenth-web-dl-'));
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  const link = await page.waitForSelector('#records a[download="ARTIST.APP"]', { timeout: 10000 });
+  const link = await page.waitForSelector('#records a[download="ARTIST.APP"]', { timeout: WAIT_MS });
   await link.click();
   const got = await waitUntil('the download', async () => {
     const f = readdirSync(downloads).find((n) => n === 'ARTIST.APP');
