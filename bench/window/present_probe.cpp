@@ -2,7 +2,9 @@
 // the frames a program presents through SDL and notes when the first one was
 // on the display. ZENTH_BENCH_PRESENTS names a 16-byte file that holds two
 // 64-bit numbers: the CLOCK_MONOTONIC time in ns at which the first present
-// returned, and the number of presents so far.
+// returned, and the number of presents so far. (The window sends its small
+// changes, such as a cursor's blink, through Xlib itself; they are not
+// counted. In motion every frame goes through SDL.)
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>

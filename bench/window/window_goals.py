@@ -45,6 +45,8 @@ import harness  # noqa: E402
 DEFAULT = (960, 720)
 SIZES = [(640, 480), (1280, 960), (2560, 1920)]
 MEASURE_S = 2.0
+# The text cursor's changes a second, as the VGA blinks it.
+BLINKS_PER_S = 70 / 8
 # The programs in motion take turns this many times; each figure is the
 # median of its rounds (a busy machine's drift falls on every program).
 ROUNDS = 3
@@ -260,6 +262,11 @@ def main():
     print("idle, % of a core over 10 s: the program alone / with the X server (wakes a second)")
     print("  " + "".join(f"{n:>22}" for n in IDLE))
     print("  " + "".join(f"{idle[n][0]:.3f} / {idle[n][1]:.3f} ({idle[n][2]:.1f})".rjust(22) for n in IDLE))
+    # Per change of the cursor (lit 8 retraces, dark 8: 70 / 8 a second).
+    prog_us = idle["wavedemo"][0] / 100 * 1e6 / BLINKS_PER_S
+    x_us = (idle["wavedemo"][1] - idle["wavedemo"][0]) / 100 * 1e6 / BLINKS_PER_S
+    print(f"  wavedemo's keys screen per blink ({BLINKS_PER_S} a second): program {prog_us:.0f} us, "
+          f"X server {x_us:.0f} us, {idle['wavedemo'][2] / BLINKS_PER_S:.2f} wakes")
     print(f"  goals: wavedemo's keys screen <= 0.1 with the X server [{verdict(idle['wavedemo'][1] <= 0.1)}]; "
           f"logoview 0.00 [{verdict(round(idle['logoview'][0], 2) == 0)}]. ZENTHAPP's window blinks its "
           "cursor as the keys screen does; its goal, 0.00 in a terminal, is terminal_bench's "

@@ -99,15 +99,27 @@ class WindowProbe(unittest.TestCase):
 
     def test_cursor_blinks_in_the_window(self):
         # The underline cursor at row 5, column 1: native lines 78-79 of
-        # 400, window lines 140-143 of 720 (960 x 720, 4:3).
+        # 400, window lines 140-143 of 720 (960 x 720, 4:3), columns 0-11.
         self.app.screenshot()
-        seen = set()
+        grey = (0xAA, 0xAA, 0xAA)
+        seen = {}
 
+        # Dark, then lit: the lit picture drawn by a blink, not the first draw.
         def both():
             image = self.app.capture_window()
-            seen.add(image.pixel(4, 142))
-            return {(0xAA, 0xAA, 0xAA), BLACK} <= seen
-        self.app.wait_for(both, timeout=10, what="the cursor lit and dark", interval=0.03)
+            colour = image.pixel(4, 142)
+            if colour == BLACK or BLACK in seen:
+                seen.setdefault(colour, image)
+            return grey in seen and BLACK in seen
+        self.app.wait_for(both, timeout=10, what="the cursor dark and lit", interval=0.03)
+        # A blink redraws the cursor's cell and nothing else: the two
+        # pictures differ only there, the lit one grey across the cell.
+        lit, dark = seen[grey], seen[BLACK]
+        changed = {(x, y) for y in range(lit.height) for x in range(lit.width) if lit.pixel(x, y) != dark.pixel(x, y)}
+        outside = sorted((x, y) for x, y in changed if not (0 <= x <= 12 and 139 <= y <= 144))
+        self.assertEqual(outside, [], "pixels a blink changed outside the cursor's cell")
+        self.assertEqual({lit.pixel(x, y) for x in range(12) for y in (141, 142)}, {grey})
+        self.assertEqual({dark.pixel(x, y) for x in range(12) for y in range(139, 145)}, {BLACK})
 
     def test_closing_the_window_ends_the_program_normally(self):
         self.app.screenshot()  # the program is up and drawing

@@ -7,6 +7,7 @@
 #if ZENTH_HAVE_X11
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace pc {
@@ -56,6 +57,10 @@ bool IsXrgb32(const SDL_PixelFormat* f) {
          f->Bmask == 0x0000FF;
 }
 
+// Most window pixels an update sends as its own image request (see
+// Presenter::PutOverSocket); bigger ones go through SDL's shared memory.
+constexpr int64_t kSocketPutArea = 32768;
+
 }  // namespace
 
 PresentPath ChoosePresentPath(SDL_Window* window) {
@@ -81,9 +86,14 @@ Presenter::Presenter(SDL_Window* window, PresentPath path) : window_(window), pa
   }
   if (path_ == PresentPath::kSurface && !SDL_GetWindowSurface(window_))
     throw std::runtime_error(SDL_GetError());
+  if (path_ == PresentPath::kSurface) SetUpSocketPut();
 }
 
 Presenter::~Presenter() {
+  DropSocketImage();
+#if ZENTH_HAVE_X11
+  if (x_gc_) XFreeGC(static_cast<Display*>(x_display_), static_cast<GC>(x_gc_));
+#endif
   if (frame_) SDL_DestroyTexture(frame_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
 }
@@ -179,9 +189,74 @@ void Presenter::ShowOnSurface(const Picture& picture, std::vector<Rect> changed,
     SDL_UpdateWindowSurface(window_);
     last_area_ = static_cast<int64_t>(s->w) * s->h;
   } else if (!rects_.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
     for (const SDL_Rect& r : rects_) last_area_ += static_cast<int64_t>(r.w) * r.h;
+    if (last_area_ > kSocketPutArea || !PutOverSocket(s))
+      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
   }
+}
+
+void Presenter::SetUpSocketPut() {
+#if ZENTH_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* d = info.info.x11.display;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, info.info.x11.window, &a) || !a.visual || a.depth != 24 ||
+      a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0x00FF00 ||
+      a.visual->blue_mask != 0x0000FF)
+    return;
+  GC gc = XCreateGC(d, info.info.x11.window, 0, nullptr);
+  if (!gc) return;
+  x_display_ = d, x_window_ = info.info.x11.window, x_gc_ = gc;
+  x_visual_ = a.visual, x_depth_ = a.depth;
+#endif
+}
+
+void Presenter::DropSocketImage() {
+#if ZENTH_HAVE_X11
+  if (auto* image = static_cast<XImage*>(x_image_)) {
+    image->data = nullptr;  // the surface's pixels, SDL's
+    XDestroyImage(image);
+  }
+#endif
+  x_image_ = nullptr, x_image_pixels_ = nullptr;
+  x_image_w_ = x_image_h_ = 0;
+}
+
+// Xlib copies the rectangles' pixels into its request buffer at once, so
+// the surface may be drawn into again right after; the flush sends them
+// and no answer is asked for.
+bool Presenter::PutOverSocket(const SDL_Surface* s) {
+#if ZENTH_HAVE_X11
+  if (!x_gc_ || !IsXrgb32(s->format)) return false;
+  auto* d = static_cast<Display*>(x_display_);
+  if (s->pixels != x_image_pixels_ || s->w != x_image_w_ || s->h != x_image_h_) {
+    DropSocketImage();
+    XImage* image = XCreateImage(d, static_cast<Visual*>(x_visual_), x_depth_, ZPixmap, 0,
+                                 static_cast<char*>(s->pixels), s->w, s->h, 32, s->pitch);
+    if (!image) return false;
+    if (image->bits_per_pixel != 32) {
+      image->data = nullptr;
+      XDestroyImage(image);
+      return false;
+    }
+    // The pixels are in this machine's byte order; Xlib swaps them for a
+    // server of the other.
+    image->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+    x_image_ = image, x_image_pixels_ = s->pixels;
+    x_image_w_ = s->w, x_image_h_ = s->h;
+  }
+  auto* image = static_cast<XImage*>(x_image_);
+  for (const SDL_Rect& r : rects_)
+    XPutImage(d, x_window_, static_cast<GC>(x_gc_), image, r.x, r.y, r.x, r.y,
+              static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+  XFlush(d);
+  return true;
+#else
+  (void)s;
+  return false;
+#endif
 }
 
 void Presenter::ShowOnGpu(const Picture& picture, std::vector<Rect> changed, bool all, bool flash) {

@@ -95,6 +95,22 @@ class Presenter {
   std::vector<uint32_t> frame_px_;
   std::vector<SDL_Rect> rects_;
   int64_t last_area_ = 0;
+  // On X11, small changes (a cursor blink, a few cells) go to the display
+  // as one image request of their own, with nothing to wait for: SDL's own
+  // update waits for the server's answer after every put (a second wake).
+  // Set only where the surface's pixels are the window's visual as they are.
+  void SetUpSocketPut();
+  // The surface's rectangles to the window that way; false where it cannot.
+  bool PutOverSocket(const SDL_Surface* s);
+  void DropSocketImage();
+  void* x_display_ = nullptr;  // Xlib's Display
+  unsigned long x_window_ = 0;
+  void* x_gc_ = nullptr;
+  void* x_visual_ = nullptr;
+  int x_depth_ = 0;
+  void* x_image_ = nullptr;  // an XImage over the surface's pixels, for the surface below
+  const void* x_image_pixels_ = nullptr;
+  int x_image_w_ = 0, x_image_h_ = 0;
 };
 
 }  // namespace pc

@@ -1,6 +1,9 @@
 #include "platform/frontends/window/window_frontend.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <unistd.h>
 
@@ -344,7 +347,14 @@ void WindowFrontend::Present() {
   if (d.gfx()) {
     // The scaler reads video memory through the DAC's colours itself; the
     // text screen's picture is not needed meanwhile.
-    std::vector<uint8_t>().swap(text_px_);
+    if (text_px_.capacity() > 0) {
+      std::vector<uint8_t>().swap(text_px_);
+      // Its 288,000 bytes lie amid the heap, where free pages stay resident
+      // until asked for back: they go back to the system now.
+#ifdef __GLIBC__
+      malloc_trim(0);
+#endif
+    }
     DacToXrgb(m.vga.dac, palette_);
     picture = {kGfxWidth, kGfxHeight, nullptr, m.vga.vram.data(), palette_};
     const PixelBox& p = d.pixels();
