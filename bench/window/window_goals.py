@@ -52,32 +52,31 @@ BLINKS_PER_S = 70 / 8
 ROUNDS = 3
 
 
-def wakes(pid):
-    """Times the process's threads went to sleep of their own accord so far."""
+def per_thread(pid, name, read):
+    """The sum over the process's threads of read(text of /proc/PID/task/TID/NAME);
+    a thread that ended just now counts nothing."""
     total = 0
     task = f"/proc/{pid}/task"
     for tid in os.listdir(task):
         try:
-            with open(f"{task}/{tid}/status") as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
+            with open(f"{task}/{tid}/{name}") as f:
+                total += read(f.read())
         except (FileNotFoundError, ProcessLookupError):
             pass
     return total
 
 
+def wakes(pid):
+    """Times the process's threads went to sleep of their own accord so far."""
+    def voluntary(status):
+        return sum(int(line.split()[1]) for line in status.splitlines()
+                   if line.startswith("voluntary_ctxt_switches:"))
+    return per_thread(pid, "status", voluntary)
+
+
 def schedstat_s(pid):
     """CPU time of all the process's threads, from the scheduler's ns counts."""
-    total = 0
-    task = f"/proc/{pid}/task"
-    for tid in os.listdir(task):
-        try:
-            with open(f"{task}/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass  # a thread that ended just now
-    return total / 1e9
+    return per_thread(pid, "schedstat", lambda text: int(text.split()[0])) / 1e9
 
 
 class Run:
